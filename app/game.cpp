@@ -1,0 +1,168 @@
+// game.cpp - start-up, render loop and shutdown, in the order:
+// Init (buffer, GLFW, window, context, callbacks, scene, init pass),
+// Update/Draw (poll, clear, camera, draw every object, swap),
+// De-init (stop and join the workers, window, GLFW, buffer).
+//
+// Threads: main starts the four workers only after every init succeeded and
+// joins all of them before the window and the scene objects go away.
+#include "app/game.h"
+
+#include <cstdio>
+#include <thread>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/console.h"
+#include "app/gl_callbacks.h"
+#include "app/input.h"
+#include "app/player.h"
+#include "app/scene_setup.h"
+#include "render/shader_program.h"
+#include "sim/pacing.h"
+#include "sim/worker_loops.h"
+
+float window_width = start_window_width;
+float window_height = start_window_height;
+
+namespace {
+
+// Radians, as perspective takes them: 45 of them, a vertical view of about
+// 58 degrees.
+constexpr float field_of_view = 45.0f;
+constexpr float near_plane = 0.1f;
+constexpr float far_plane = 10000.0f;
+constexpr glm::vec3 up_vector{0.0f, 1.0f, 0.0f};
+
+GLFWwindow* open_window()
+{
+    if (glfwInit() == 0) {
+        print_line(COLOUR_RED, "GLFW init error, terminating\n");
+        return nullptr;
+    }
+    GLFWwindow* window = glfwCreateWindow(static_cast<int>(window_width),
+                                          static_cast<int>(window_height), window_title, nullptr,
+                                          nullptr);
+    if (window == nullptr) {
+        print_line(COLOUR_RED, "Window creation failed, terminating\n");
+        return nullptr;
+    }
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    glfwMakeContextCurrent(window);
+    return window;
+}
+
+// Without the 4.3 entry points the first draw would call through a null
+// pointer; stop here instead.
+bool load_gl()
+{
+    const GLenum status = glewInit();
+    if (status != GLEW_OK || !GLEW_VERSION_4_3) {
+        print_line(COLOUR_RED, "OpenGL 4.3 is not available, terminating\n");
+        return false;
+    }
+    return true;
+}
+
+void install_callbacks(GLFWwindow* window)
+{
+    glEnable(GL_DEBUG_OUTPUT);
+    glDebugMessageCallback(gl_debug_callback, nullptr);
+    glfwSetKeyCallback(window, key_callback);
+    glfwSetCursorPosCallback(window, cursor_position_callback);
+    glfwSetFramebufferSizeCallback(window, framebuffer_size_callback);
+    glfwSetMouseButtonCallback(window, mouse_button_callback);
+}
+
+bool init_scene()
+{
+    for (gameobject* object : scene_objects) {
+        if (object->init() != 0) {
+            print_line(COLOUR_RED, "Compile Failed, giving up!");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Straight up or down the view matrix is undefined; the last one is kept.
+void update_view(glm::mat4& view)
+{
+    const glm::vec3 eye = camera_position.load();
+    const glm::vec3 d = look_direction(yaw.load(), pitch.load());
+    if (d.x == 0.0f && d.z == 0.0f)
+        return;
+    const glm::vec3 look_at_point = eye + d;
+    view = glm::lookAt(eye, look_at_point, up_vector);
+}
+
+void render_frame(GLFWwindow* window, glm::mat4& view)
+{
+    glfwPollEvents();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    update_view(view);
+    // A minimised window reports height 0: no aspect ratio, nothing to draw.
+    if (window_height > 0.0f) {
+        const glm::mat4 projection =
+            glm::perspective(field_of_view, window_width / window_height, near_plane, far_plane);
+        const glm::mat4 vp = projection * view;
+        for (gameobject* object : scene_objects)
+            object->draw(vp);
+    }
+    glfwSwapBuffers(window);
+}
+
+int run_scene(GLFWwindow* window)
+{
+    reset_player_state();
+    game_scene scene;
+    assemble_scene(scene);
+    if (!init_scene())
+        return 1;
+
+    std::thread player_movement_thread(player_movement_loop);
+    std::thread object_movement_thread(object_movement_loop);
+    std::thread animation_thread(animation_loop);
+    std::thread collision_detection_thread(collision_detection_loop);
+    glEnable(GL_DEPTH_TEST);
+
+    glm::mat4 view(1.0f);
+    while (glfwWindowShouldClose(window) == 0)
+        render_frame(window, view);
+
+    shutdown_flag = 1;
+    player_movement_thread.join();
+    object_movement_thread.join();
+    animation_thread.join();
+    collision_detection_thread.join();
+    return 0;
+}
+
+}  // namespace
+
+int run_game()
+{
+    if (!allocate_shader_buffer()) {
+        print_line(COLOUR_RED, "Out of memory, terminating\n");
+        return 1;
+    }
+    GLFWwindow* window = open_window();
+    if (window == nullptr)
+        return 1;
+    if (!load_gl()) {
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return 1;
+    }
+    std::printf("Supported threads:  %u\n", std::thread::hardware_concurrency());
+    install_callbacks(window);
+    if (run_scene(window) != 0)
+        return 1;
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    free_shader_buffer();
+    return 0;
+}

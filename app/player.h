@@ -1,0 +1,52 @@
+// player.h - the player and camera state shared by every thread.
+//
+// Threads: the main thread writes yaw and pitch (cursor), the movement
+// intents (keys) and a jump; the player movement thread writes the position,
+// vertical_speed, standing_on and standing_index every pass; the object
+// movement thread writes camera_position.y while the player is carried.
+// Rule: no lock.  Every value is atomic and read and written whole; a reader
+// may see one component of camera_position updated before the others.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include <glm/vec3.hpp>
+
+class gameobject;
+
+// A vec3 whose three components are each atomic.
+struct atomic_vec3 {
+    std::atomic<float> x{0.0f};
+    std::atomic<float> y{0.0f};
+    std::atomic<float> z{0.0f};
+
+    glm::vec3 load() const { return {x.load(), y.load(), z.load()}; }
+    void store(glm::vec3 v)
+    {
+        x.store(v.x);
+        y.store(v.y);
+        z.store(v.z);
+    }
+};
+
+inline constexpr glm::vec3 start_camera_position{53.0f, 10.0f, 50.0f};
+inline constexpr float start_yaw = 3.1415925f;
+inline constexpr float player_height = 2.0f;
+
+extern atomic_vec3 camera_position;
+extern std::atomic<float> yaw;
+extern std::atomic<float> pitch;
+extern std::atomic<int> move_forward;
+extern std::atomic<int> move_backward;
+extern std::atomic<int> move_left;
+extern std::atomic<int> move_right;
+extern std::atomic<float> vertical_speed;
+extern std::atomic<gameobject*> standing_on;
+extern std::atomic<std::size_t> standing_index;
+
+// The unit look direction d(yaw, pitch); yaw 0 looks along +z.
+glm::vec3 look_direction(float yaw_angle, float pitch_angle);
+
+// Back to the state the program starts with (start position, no intents).
+void reset_player_state();

@@ -1,0 +1,47 @@
+// projectile.h - every shot in flight, whoever fired it, as the instances of
+// the one global `projectiles`.
+//
+// Threads: the main thread fires (add_shot) and draws; the object movement
+// thread moves the shots and the turret adds its own; the collision thread
+// holds `lock` for its whole pass and calls hit under it.  Rule: `lock`
+// guards locations, velocities, lifetimes and explodes.  add_shot and move
+// take it; burst, remove_shot and hit expect it held.  Another object's lock
+// may be taken while this one is held, never the reverse.
+#pragma once
+
+#include <vector>
+
+#include "scene/loaded_object.h"
+
+inline constexpr float lifetime_per_step = 10.0f;
+inline constexpr double shot_gravity = 0.0002;
+inline constexpr float burst_count = 200.0f;
+inline constexpr float burst_spread = 0.003f;
+inline constexpr float burst_lifetime = 10000.0f;
+
+class projectile : public loaded_object {
+public:
+    projectile();
+
+    void add_shot(glm::vec3 location, glm::vec3 velocity, float lifetime, bool explodes);
+    void fire(glm::vec3 eye, float yaw, float pitch, float speed, float lifetime, float offset,
+              bool explodes);
+    void move() override;
+    void hit(std::size_t index) override;
+
+    // These two run with `lock` held by the caller.
+    void burst(float count, glm::vec3 location, float spread);
+    void remove_shot(std::size_t i);
+
+    std::vector<glm::vec3> velocities;
+    std::vector<float> lifetimes;
+    std::vector<bool> explodes;
+};
+
+extern projectile projectiles;
+
+// Fires from the camera along the view: plain (left button) or exploding.
+void fire_projectile(bool explodes);
+
+// A random multiple of x between -100 x and 100 x, from the C library's rand.
+float random_spread(float x);

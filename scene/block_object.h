@@ -1,0 +1,31 @@
+// block_object.h - solid axis-aligned boxes, one per instance, centred on the
+// location with the edge lengths of `scale`.  Answers the box queries; draws
+// nothing and holds no data of its own.
+//
+// Every query takes this object's `lock` for its whole scan (and never takes
+// another lock), so it can be asked from any thread, including the collision
+// thread that already holds the projectiles' lock.
+#pragma once
+
+#include "scene/gameobject.h"
+
+class block_object : public virtual gameobject {
+public:
+    bool on_top_of(glm::vec3 point, std::size_t index, float height) override;
+    int on_top_index(glm::vec3 point, float height) override;
+    int collision_index(glm::vec3 point, float radius) override;
+    glm::vec3 collision_normal(glm::vec3 point, int index, float radius) override;
+    bool collides_with_instance(glm::vec3 point, std::size_t index, float radius) override;
+
+protected:
+    block_object() = default;
+
+private:
+    // The tests themselves; `lock` is held by the caller.  An index at or
+    // past the end (an instance removed since it was found) answers false.
+    bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const;
+    bool contains_locked(glm::vec3 point, std::size_t index, float radius) const;
+};
+
+// The strict grown-box containment test shared by blocks and activation areas.
+bool box_contains(glm::vec3 centre, glm::vec3 half_extent, glm::vec3 point, float radius);

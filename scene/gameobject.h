@@ -1,0 +1,67 @@
+// gameobject.h - the base of everything in the scene, and the scene list.
+//
+// One gameobject stands for a family of identical things: one set of GPU
+// resources and a list of instance locations, each location one drawn copy
+// and one collision box.  Objects live for the whole run and are never
+// deleted through this base.
+//
+// Locking: `lock` guards `locations` and every array parallel to it.  Whoever
+// reads or changes them from a thread other than the start-up thread takes
+// it; the one exception is the projectiles' lock, which may be held while
+// another object's lock is taken, never the reverse.  No code takes the same
+// lock twice.  The GPU members, `collidable` and `scale` are set at start-up
+// and only read afterwards.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+// OpenGL's GLint and GLuint, named here so the scene core needs no GL header.
+using gl_location = int;
+using gl_name = unsigned int;
+
+class gameobject {
+public:
+    virtual int init();
+    virtual void deinit();
+    virtual void draw(glm::mat4 vp);
+    virtual void move();
+    virtual void animate();
+    virtual bool on_top_of(glm::vec3 point, std::size_t index, float height);
+    virtual int on_top_index(glm::vec3 point, float height);
+    virtual int collision_index(glm::vec3 point, float radius);
+    virtual glm::vec3 collision_normal(glm::vec3 point, int index, float radius);
+    virtual bool collides_with_instance(glm::vec3 point, std::size_t index, float radius);
+    virtual void hit(std::size_t index);
+
+    std::mutex lock;
+    gl_location vp_location = 0;
+    gl_location in_vertex_location = 0;
+    gl_location in_texcoord_location = 0;
+    gl_name program = 0;
+    gl_name vertex_buffer = 0;
+    gl_name element_buffer = 0;
+    gl_name texture = 0;
+    gl_name instance_buffer = 0;
+    bool collidable = false;
+    std::vector<glm::vec3> locations;
+    glm::vec3 scale{0.0f};
+
+    // The number of instances, read under `lock`.
+    std::size_t instance_count();
+    // The height of the top face of instance `index`, read under `lock`;
+    // false when the instance no longer exists.
+    bool top_face(std::size_t index, float& top);
+
+protected:
+    gameobject() = default;
+    ~gameobject() = default;
+};
+
+// Every object of the running scene, in drawing and scanning order.  Filled
+// at start-up before any worker thread runs, read-only afterwards.
+extern std::vector<gameobject*> scene_objects;

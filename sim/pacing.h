@@ -1,0 +1,40 @@
+// pacing.h - the fixed-period loop shape every worker thread shares.
+//
+// Each pass is scheduled against a deadline that advances by one period per
+// pass on the steady clock, so the late wake-ups of individual sleeps are
+// absorbed instead of accumulating.  A pass that ends a whole period or more
+// past its deadline is not made up: the schedule restarts from now.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+// Set once by the main thread when the render loop ends; every worker loop
+// tests it at the top of each pass.
+extern std::atomic<int> shutdown_flag;
+
+class pass_schedule {
+public:
+    using clock = std::chrono::steady_clock;
+
+    explicit pass_schedule(std::chrono::microseconds period, clock::time_point start = clock::now());
+
+    // The deadline of the next pass, given the time the current pass ended.
+    clock::time_point next_deadline(clock::time_point pass_end);
+
+private:
+    std::chrono::microseconds period_;
+    clock::time_point deadline_;
+};
+
+// Repeats pass() every period until shutdown_flag is set.
+template <typename Pass>
+void run_paced(std::chrono::microseconds period, Pass pass)
+{
+    pass_schedule schedule(period);
+    while (shutdown_flag.load() == 0) {
+        pass();
+        std::this_thread::sleep_until(schedule.next_deadline(pass_schedule::clock::now()));
+    }
+}

@@ -1,0 +1,24 @@
+// worker_loops.h - the bodies of the four worker threads.
+//
+// Threads: main starts the four after every init has succeeded and joins
+// them after setting shutdown_flag.  Each body is a thin paced loop around a
+// pass function, which tests call directly one pass at a time.  No worker
+// makes an OpenGL call; scene_objects is read-only while they run.
+#pragma once
+
+#include <chrono>
+
+inline constexpr std::chrono::microseconds player_movement_period{1000};
+inline constexpr std::chrono::microseconds object_movement_period{1000};
+inline constexpr std::chrono::microseconds animation_period{10000};
+inline constexpr std::chrono::microseconds collision_detection_period{1000};
+
+// Keeps the eye on the instance the player stands on, then moves every object.
+void object_movement_pass();
+// Animates every object.
+void animation_pass();
+
+void player_movement_loop();
+void object_movement_loop();
+void animation_loop();
+void collision_detection_loop();
