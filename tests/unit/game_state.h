@@ -1,0 +1,48 @@
+// game_state.h - a fixture that puts the game's globals (player state, the
+// three gameplay objects, the scene list, the spawn flag) back to their
+// start-up values before and after every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/player.h"
+#include "game/activation_area.h"
+#include "game/fragment.h"
+#include "game/projectile.h"
+#include "game/target.h"
+#include "scene/block_object.h"
+#include "scene/gameobject.h"
+
+inline void reset_game_state()
+{
+    reset_player_state();
+    scene_objects.clear();
+    projectiles.locations.clear();
+    projectiles.velocities.clear();
+    projectiles.lifetimes.clear();
+    projectiles.explodes.clear();
+    targets.locations.clear();
+    fragments.locations.clear();
+    fragments.angles.clear();
+    fragments.velocities.clear();
+    target_spawned = false;
+}
+
+class game_state_test : public testing::Test {
+protected:
+    void SetUp() override { reset_game_state(); }
+    void TearDown() override { reset_game_state(); }
+};
+
+// Solid boxes without any GPU side, for scenes built in tests.
+struct test_block : block_object {
+    explicit test_block(glm::vec3 box_scale, std::initializer_list<glm::vec3> at = {})
+    {
+        scale = box_scale;
+        locations = at;
+        collidable = true;
+    }
+};
+
+// A plain gameobject with the base behaviour of every operation.
+struct plain_object : gameobject {};

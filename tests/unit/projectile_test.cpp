@@ -1,0 +1,174 @@
+// projectile_test.cpp - firing, flight, lifetimes, bursts and hits.
+#include <cmath>
+#include <set>
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "app/input.h"
+#include "game_state.h"
+
+namespace {
+
+class projectile_test : public game_state_test {
+protected:
+    void steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            projectiles.move();
+    }
+    std::size_t shots() const { return projectiles.locations.size(); }
+};
+
+TEST_F(projectile_test, left_shot_flies_level_along_minus_z_and_lives_10000_steps)
+{
+    camera_position.store({0.0f, 2.0f, 0.0f});
+    yaw = 3.14159265f;
+    pitch = 0.0f;
+    mouse_button_callback(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    ASSERT_EQ(shots(), 1u);
+    EXPECT_FALSE(projectiles.explodes[0]);
+    EXPECT_NEAR(projectiles.locations[0].z, -1.0f, 1e-6f);
+    EXPECT_NEAR(projectiles.velocities[0].z, -0.1f, 1e-6f);
+    EXPECT_EQ(projectiles.lifetimes[0], 100000.0f);
+
+    steps(9999);
+    ASSERT_EQ(shots(), 1u);
+    EXPECT_EQ(projectiles.locations[0].y, 2.0f);  // never falls
+    EXPECT_NEAR(projectiles.locations[0].z, -1.0f - 999.9f, 0.2f);  // float sums
+    steps(1);
+    EXPECT_EQ(shots(), 0u);
+}
+
+TEST_F(projectile_test, right_shot_falls_and_bursts_into_200_after_1000_steps)
+{
+    camera_position.store({0.0f, 2.0f, 0.0f});
+    yaw = 0.0f;
+    pitch = 0.3f;
+    mouse_button_callback(nullptr, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    projectiles.add_shot(glm::vec3(100.0f), glm::vec3(0.0f), 1e9f, false);  // a bystander
+    ASSERT_EQ(shots(), 2u);
+    EXPECT_TRUE(projectiles.explodes[0]);
+    EXPECT_NEAR(glm::length(projectiles.velocities[0]), 0.4f, 1e-6f);
+
+    steps(1);
+    EXPECT_NEAR(projectiles.velocities[0].y, 0.4f * std::sin(0.3f) - 0.0002f, 1e-7f);
+    steps(998);
+    ASSERT_EQ(shots(), 2u);
+    const glm::vec3 last = projectiles.locations[0] + projectiles.velocities[0] -
+                           glm::vec3(0.0f, 0.0002f, 0.0f);
+    steps(1);
+    ASSERT_EQ(shots(), 201u);  // 199 more than before
+    EXPECT_EQ(projectiles.locations[0], glm::vec3(100.0f));
+    for (std::size_t i = 1; i < shots(); ++i) {
+        EXPECT_FALSE(projectiles.explodes[i]);
+        EXPECT_EQ(projectiles.lifetimes[i], 10000.0f - 10.0f);  // moved in the same step
+    }
+    EXPECT_NEAR(glm::distance(projectiles.locations[1] - projectiles.velocities[1], last), 0.0f,
+                1e-4f);
+}
+
+TEST_F(projectile_test, other_buttons_and_releases_fire_nothing)
+{
+    for (const auto& [button, action] :
+         {std::pair{GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE}, {GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE},
+          {GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS}, {GLFW_MOUSE_BUTTON_4, GLFW_PRESS}})
+        mouse_button_callback(nullptr, button, action, 0);
+    EXPECT_EQ(shots(), 0u);
+}
+
+TEST_F(projectile_test, lifetime_landing_exactly_on_zero_ends_the_shot)
+{
+    projectiles.add_shot(glm::vec3(0.0f), glm::vec3(0.0f), 20.0f, false);
+    steps(1);
+    EXPECT_EQ(shots(), 1u);
+    steps(1);
+    EXPECT_EQ(shots(), 0u);
+}
+
+TEST_F(projectile_test, shots_expiring_together_leave_every_other_shot_moved_once)
+{
+    const float lifetimes[] = {10.0f, 10.0f, 50.0f, 10.0f, 50.0f, 10.0f};
+    for (int i = 0; i < 6; ++i)
+        projectiles.add_shot(glm::vec3(static_cast<float>(i), 0, 0), glm::vec3(0, 1, 0),
+                             lifetimes[i], false);
+    steps(1);
+    ASSERT_EQ(shots(), 2u);
+    EXPECT_EQ(projectiles.locations[0], glm::vec3(2, 1, 0));
+    EXPECT_EQ(projectiles.locations[1], glm::vec3(4, 1, 0));
+    EXPECT_EQ(projectiles.lifetimes[0], 40.0f);
+}
+
+TEST_F(projectile_test, burst_appends_exactly_count_plain_shots)
+{
+    projectiles.burst(200.0f, glm::vec3(1, 2, 3), 0.003f);
+    ASSERT_EQ(shots(), 200u);
+    EXPECT_EQ(projectiles.velocities.size(), 200u);
+    EXPECT_EQ(projectiles.lifetimes.size(), 200u);
+    EXPECT_EQ(projectiles.explodes.size(), 200u);
+    for (std::size_t i = 0; i < shots(); ++i) {
+        EXPECT_EQ(projectiles.locations[i], glm::vec3(1, 2, 3));
+        EXPECT_EQ(projectiles.lifetimes[i], 10000.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_LE(std::fabs(projectiles.velocities[i][axis]), 0.3f + 1e-6f);
+    }
+}
+
+TEST_F(projectile_test, burst_velocity_takes_the_draws_in_reverse_axis_order)
+{
+    std::srand(7);
+    const float a = random_spread(0.003f);
+    const float b = random_spread(0.003f);
+    const float c = random_spread(0.003f);
+    std::srand(7);
+    projectiles.burst(1.0f, glm::vec3(0.0f), 0.003f);
+    EXPECT_EQ(projectiles.velocities[0], glm::vec3(c, b, a));
+}
+
+TEST_F(projectile_test, hit_freezes_a_shot_until_its_lifetime_ends)
+{
+    projectiles.add_shot(glm::vec3(0.0f), glm::vec3(1, 0, 0), 30.0f, false);
+    projectiles.hit(0);
+    projectiles.hit(0);
+    steps(2);
+    ASSERT_EQ(shots(), 1u);
+    EXPECT_EQ(projectiles.locations[0], glm::vec3(0.0f));
+    EXPECT_EQ(projectiles.lifetimes[0], 10.0f);
+    steps(1);
+    EXPECT_EQ(shots(), 0u);
+}
+
+TEST_F(projectile_test, a_hit_exploding_shot_still_falls_and_bursts)
+{
+    projectiles.add_shot(glm::vec3(0.0f), glm::vec3(1, 0, 0), 20.0f, true);
+    projectiles.hit(0);
+    steps(1);
+    EXPECT_EQ(projectiles.velocities[0], glm::vec3(0.0f, -0.0002f, 0.0f));
+    steps(1);
+    EXPECT_EQ(shots(), 200u);
+}
+
+TEST_F(projectile_test, move_over_an_empty_set_changes_nothing)
+{
+    steps(3);
+    EXPECT_EQ(shots(), 0u);
+    EXPECT_TRUE(projectiles.lock.try_lock());  // released again
+    projectiles.lock.unlock();
+}
+
+TEST(random_spread, returns_only_the_201_multiples_between_minus_and_plus_100)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 100000; ++i) {
+        const float value = random_spread(0.003f);
+        const float steps = value / 0.003f;
+        const int r = static_cast<int>(std::lround(steps));
+        EXPECT_NEAR(steps, static_cast<float>(r), 1e-3f);
+        ASSERT_GE(r, -100);
+        ASSERT_LE(r, 100);
+        seen.insert(r);
+    }
+    EXPECT_EQ(seen.size(), 201u);
+}
+
+}  // namespace
