@@ -56,8 +56,9 @@ void render_stand_in(const std::atomic<bool>& running)
     }
 }
 
-// Puts the player just above the top of a target that the turret aims at.
-void stand_on_a_target()
+// Puts the player just above the top of a target that the turret aims at
+// and shoots straight down into it, so it is destroyed under the player.
+void stand_on_a_target_and_shoot_it()
 {
     glm::vec3 location;
     {
@@ -67,6 +68,9 @@ void stand_on_a_target()
         location = targets.locations.back();
     }
     camera_position.store(location + glm::vec3(0.0f, 5.0f + player_height + 0.5f, 0.0f));
+    pitch = -1.5f;
+    mouse_button_callback(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    pitch = 0.0f;
 }
 
 void input_stand_in(const std::atomic<bool>& running)
@@ -83,7 +87,7 @@ void input_stand_in(const std::atomic<bool>& running)
         key_callback(nullptr, GLFW_KEY_A, 0, tick % 5 == 0 ? GLFW_PRESS : GLFW_RELEASE, 0);
         key_callback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
         if (tick % 40 == 0)
-            stand_on_a_target();
+            stand_on_a_target_and_shoot_it();
         if (tick % 40 == 20) {
             // Facing +z just short of the activation area's grown box.
             camera_position.store({10.0f, 2.0f, 4.75f});

@@ -1,0 +1,143 @@
+// asset_meshes.cpp - the meshes as arrangements of primitives.
+// Sizes are in file units; the comments on each group say what scale the
+// game draws that mesh at and which box it has to fit.
+#include "asset_meshes.h"
+
+#include "mesh_primitives.h"
+
+namespace {
+
+// Blocks are scaled by half their edge, so the cube spans -1..1.
+constexpr float cube_half_edge = 1.0f;
+
+// The monkey is drawn at scale 10 inside a 15 x 10 x 15 box: every part
+// stays within |x|, |z| < 0.75 and |y| < 0.5 with some margin.
+constexpr int head_segments = 24;
+constexpr int head_rings = 14;
+constexpr int part_segments = 10;
+constexpr int part_rings = 6;
+constexpr vec3f head_centre{0.0f, 0.04f, -0.02f};
+constexpr vec3f head_radii{0.40f, 0.40f, 0.38f};
+constexpr vec3f ear_centre{0.50f, 0.10f, -0.04f};  // mirrored for the left ear
+constexpr vec3f ear_radii{0.15f, 0.17f, 0.06f};
+constexpr vec3f inner_ear_centre{0.53f, 0.10f, 0.01f};
+constexpr vec3f inner_ear_radii{0.10f, 0.12f, 0.02f};
+constexpr vec3f muzzle_centre{0.0f, -0.14f, 0.26f};
+constexpr vec3f muzzle_radii{0.27f, 0.18f, 0.20f};
+constexpr vec3f brow_centre{0.0f, 0.20f, 0.24f};
+constexpr vec3f brow_radii{0.27f, 0.07f, 0.11f};
+constexpr vec3f eye_centre{0.14f, 0.09f, 0.31f};  // mirrored for the left eye
+constexpr vec3f eye_radii{0.09f, 0.09f, 0.07f};
+
+// A shot small enough to read as a bright dot; the debris reuse it.
+constexpr float projectile_radius = 0.15f;
+constexpr int projectile_segments = 12;
+constexpr int projectile_rings = 8;
+
+// The turret stands on the floor (y = -10) with its barrel toward -z, where
+// the targets are; drawn unscaled.
+constexpr float floor_y = -10.0f;
+constexpr float base_half_width = 6.0f;
+constexpr float base_height = 6.0f;
+constexpr float drum_radius = 4.5f;
+constexpr float drum_height = 5.0f;
+constexpr int drum_segments = 24;
+constexpr float drum_u_repeats = 3.0f;
+constexpr float barrel_y = -1.2f;
+constexpr float barrel_radius = 1.0f;
+constexpr float barrel_length = 15.0f;
+constexpr float barrel_start_z = -4.0f;
+constexpr int barrel_segments = 16;
+constexpr float brake_radius = 1.4f;
+constexpr float brake_length = 2.5f;
+constexpr float brake_overhang = 1.0f;  // past the barrel's end
+constexpr vec3f housing_low{-1.5f, 0.0f, 0.5f};  // above the drum top
+constexpr vec3f housing_high{1.5f, 2.0f, 3.5f};
+constexpr vec3f mast_low{-0.2f, 2.0f, 2.6f};
+constexpr vec3f mast_high{0.2f, 5.0f, 3.0f};
+constexpr float mantlet_half_width = 2.0f;
+constexpr float mantlet_half_height = 1.8f;
+constexpr float mantlet_back = 1.5f;   // inside the drum from its front
+constexpr float mantlet_front = 1.0f;  // ahead of the drum
+
+vec3f mirrored_x(vec3f p)
+{
+    return {-p.x, p.y, p.z};
+}
+
+void add_pair(obj_mesh_data& mesh, vec3f right_centre, vec3f radii)
+{
+    add_ellipsoid(mesh, right_centre, radii, part_segments, part_rings, sphere_mapping::spherical);
+    add_ellipsoid(mesh, mirrored_x(right_centre), radii, part_segments, part_rings,
+                  sphere_mapping::spherical);
+}
+
+void add_turret_body(obj_mesh_data& mesh)
+{
+    const float base_top = floor_y + base_height;
+    add_box(mesh, {-base_half_width, floor_y, -base_half_width},
+            {base_half_width, base_top, base_half_width});
+    add_cylinder(mesh, {{0.0f, base_top, 0.0f}, frame_up, drum_radius, drum_height, drum_segments,
+                        drum_u_repeats});
+    const float drum_top = base_top + drum_height;
+    // A sensor housing and its mast on the drum make the top reach y = 6.
+    const vec3f on_drum{0.0f, drum_top, 0.0f};
+    add_box(mesh, housing_low + on_drum, housing_high + on_drum);
+    add_box(mesh, mast_low + on_drum, mast_high + on_drum);
+}
+
+void add_turret_gun(obj_mesh_data& mesh)
+{
+    // The mantlet covers the joint between the round drum and the barrel.
+    const float mantlet_bottom = barrel_y - mantlet_half_height;
+    const float mantlet_top = barrel_y + mantlet_half_height;
+    add_box(mesh, {-mantlet_half_width, mantlet_bottom, -drum_radius - mantlet_front},
+            {mantlet_half_width, mantlet_top, -drum_radius + mantlet_back});
+    add_cylinder(mesh, {{0.0f, barrel_y, barrel_start_z}, frame_toward_minus_z, barrel_radius,
+                        barrel_length, barrel_segments, 1.0f});
+    const float brake_start = barrel_start_z - barrel_length + brake_length - brake_overhang;
+    add_cylinder(mesh, {{0.0f, barrel_y, brake_start}, frame_toward_minus_z, brake_radius,
+                        brake_length, barrel_segments, 1.0f});
+}
+
+}  // namespace
+
+obj_mesh_data make_cube_mesh()
+{
+    obj_mesh_data mesh;
+    add_box(mesh, {-cube_half_edge, -cube_half_edge, -cube_half_edge},
+            {cube_half_edge, cube_half_edge, cube_half_edge});
+    return mesh;
+}
+
+obj_mesh_data make_monkey_mesh()
+{
+    obj_mesh_data mesh;
+    add_ellipsoid(mesh, head_centre, head_radii, head_segments, head_rings,
+                  sphere_mapping::spherical);
+    add_pair(mesh, ear_centre, ear_radii);
+    add_pair(mesh, inner_ear_centre, inner_ear_radii);
+    add_ellipsoid(mesh, muzzle_centre, muzzle_radii, head_segments - 4, head_rings / 2 + 1,
+                  sphere_mapping::spherical);
+    add_ellipsoid(mesh, brow_centre, brow_radii, head_segments / 2, part_rings,
+                  sphere_mapping::spherical);
+    add_pair(mesh, eye_centre, eye_radii);
+    return mesh;
+}
+
+obj_mesh_data make_projectile_mesh()
+{
+    obj_mesh_data mesh;
+    const vec3f radii{projectile_radius, projectile_radius, projectile_radius};
+    add_ellipsoid(mesh, {}, radii, projectile_segments, projectile_rings,
+                  sphere_mapping::front_planar);
+    return mesh;
+}
+
+obj_mesh_data make_turret_mesh()
+{
+    obj_mesh_data mesh;
+    add_turret_body(mesh);
+    add_turret_gun(mesh);
+    return mesh;
+}
