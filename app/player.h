@@ -34,14 +34,23 @@ inline constexpr glm::vec3 start_camera_position{53.0f, 10.0f, 50.0f};
 inline constexpr float start_yaw = 3.1415925f;
 inline constexpr float player_height = 2.0f;
 
+// Written by the player thread (every pass), the object thread (y, while
+// carried) and the main thread (a jump); read by all of them.
 extern atomic_vec3 camera_position;
+// Written by the cursor callback (main thread); read by the render loop, the
+// player thread and firing.
 extern std::atomic<float> yaw;
 extern std::atomic<float> pitch;
+// Written by the key callback (main thread); read by the player thread.
 extern std::atomic<int> move_forward;
 extern std::atomic<int> move_backward;
 extern std::atomic<int> move_left;
 extern std::atomic<int> move_right;
+// Written by the player thread and a jump (main thread).
 extern std::atomic<float> vertical_speed;
+// Written by the player thread, a jump and the object thread (which clears
+// it when the instance is gone); read by all three.  The pair is not one
+// value: every reader checks the index against the current instance count.
 extern std::atomic<gameobject*> standing_on;
 extern std::atomic<std::size_t> standing_index;
 

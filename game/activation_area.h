@@ -22,10 +22,12 @@ public:
     // answers its index; -1 when none does.
     int collision_index(glm::vec3 point, float radius) override;
 
+    // Parallel to `locations`; both fixed after start-up, read-only after.
     std::vector<callback> callbacks;
 };
 
 // Adds one target at spawned_target_location, at most once per run.
 void spawn_target_callback();
 
+// Player movement thread only.
 extern bool target_spawned;

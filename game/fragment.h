@@ -26,6 +26,7 @@ public:
     void move() override;
     void draw(glm::mat4 vp) override;
 
+    // Parallel to `locations`; all three under `lock`.
     std::vector<float> angles;
     std::vector<glm::vec3> velocities;
 };

@@ -33,6 +33,7 @@ public:
     void burst(float count, glm::vec3 location, float spread);
     void remove_shot(std::size_t i);
 
+    // Parallel to `locations`; all four under `lock`.
     std::vector<glm::vec3> velocities;
     std::vector<float> lifetimes;
     std::vector<bool> explodes;

@@ -4,7 +4,8 @@
 // Threads: move runs on the object movement thread only, so target_index
 // and delay are that thread's own.  It copies the aimed location under the
 // target object's lock and releases it before add_shot takes the
-// projectiles' lock.
+// projectiles' lock.  The turret's own location is fixed at start-up, so
+// reading it needs no lock.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +24,13 @@ public:
 
     void move() override;
 
+    // Object movement thread only.
     std::size_t target_index = 0;
+    // Set before the worker threads start; the objects they name guard
+    // their own instances.
     gameobject* target_object = nullptr;
     projectile* projectile_object = nullptr;
+    // Object movement thread only.
     int delay = turret_delay;
 
 private:

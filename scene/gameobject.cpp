@@ -16,12 +16,6 @@ glm::vec3 gameobject::collision_normal(glm::vec3, int, float) { return glm::vec3
 bool gameobject::collides_with_instance(glm::vec3, std::size_t, float) { return false; }
 void gameobject::hit(std::size_t) {}
 
-std::size_t gameobject::instance_count()
-{
-    const std::lock_guard guard(lock);
-    return locations.size();
-}
-
 bool gameobject::top_face(std::size_t index, float& top)
 {
     const std::lock_guard guard(lock);

@@ -38,7 +38,10 @@ public:
     virtual bool collides_with_instance(glm::vec3 point, std::size_t index, float radius);
     virtual void hit(std::size_t index);
 
+    // Guards `locations` and every array parallel to it.
     std::mutex lock;
+    // GPU names and attribute locations: written by init and read by draw,
+    // both on the main thread.
     gl_location vp_location = 0;
     gl_location in_vertex_location = 0;
     gl_location in_texcoord_location = 0;
@@ -47,12 +50,13 @@ public:
     gl_name element_buffer = 0;
     gl_name texture = 0;
     gl_name instance_buffer = 0;
+    // Set at construction; read by the collision thread.
     bool collidable = false;
+    // Read by every thread, changed by the gameplay threads: under `lock`.
     std::vector<glm::vec3> locations;
+    // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
 
-    // The number of instances, read under `lock`.
-    std::size_t instance_count();
     // The height of the top face of instance `index`, read under `lock`;
     // false when the instance no longer exists.
     bool top_face(std::size_t index, float& top);
