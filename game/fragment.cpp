@@ -43,10 +43,7 @@ void fragment::burst(float count, glm::vec3 location, float spread)
     for (int k = 0; static_cast<float>(k) < count; ++k) {
         locations.push_back(location);
         angles.push_back(fragment_start_angle);
-        const float a = random_spread(spread);
-        const float b = random_spread(spread);
-        const float c = random_spread(spread);
-        velocities.push_back(glm::vec3(c, b, a) * velocity_factor);
+        velocities.push_back(random_velocity(spread) * velocity_factor);
     }
 }
 

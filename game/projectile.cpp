@@ -69,10 +69,7 @@ void projectile::burst(float count, glm::vec3 location, float spread)
     for (int k = 0; static_cast<float>(k) < count; ++k) {
         locations.push_back(location);
         lifetimes.push_back(burst_lifetime);
-        const float a = random_spread(spread);
-        const float b = random_spread(spread);
-        const float c = random_spread(spread);
-        velocities.emplace_back(c, b, a);
+        velocities.push_back(random_velocity(spread));
         explodes.push_back(false);
     }
 }
@@ -103,4 +100,12 @@ float random_spread(float x)
 {
     const int r = std::rand() % 201 - 100;
     return x * static_cast<float>(r);
+}
+
+glm::vec3 random_velocity(float spread)
+{
+    const float a = random_spread(spread);
+    const float b = random_spread(spread);
+    const float c = random_spread(spread);
+    return {c, b, a};
 }

@@ -46,3 +46,7 @@ void fire_projectile(bool explodes);
 
 // A random multiple of x between -100 x and 100 x, from the C library's rand.
 float random_spread(float x);
+
+// Three spreads drawn in turn as a, b, c and returned as (c, b, a): the
+// velocity of a burst shot or fragment.
+glm::vec3 random_velocity(float spread);
