@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The headless demo tour: the game in a private X server, about twenty
+# seconds of scripted play (look around, walk past the wall, shoot a target,
+# fire a burst, watch the turret), numbered pictures and an animated GIF in
+# build/tour/.  Fails unless the game closes with status 0.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [[ ! -x "$repo/build/run/fps_demo" ]]; then
+  "$repo/scripts/install_deps.sh"
+  (cd "$repo" && cmake --preset default &&
+     cmake --build --preset default --target fps_demo --parallel 2)
+fi
+# The driver needs the distribution's python3 (python3-xlib, python3-numpy).
+exec /usr/bin/python3 "$repo/scripts/demo_tour.py" \
+  --game "$repo/build/run/fps_demo" --out "$repo/build/tour" "$@"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building the game and running every test
+# need.  apt is left alone when all of them are already there, so repeated
+# runs cost nothing and need no network.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential cmake pkg-config
+  # libraries the game links
+  libglfw3-dev libglew-dev libglm-dev libstb-dev libtinyobjloader-dev
+  # unit tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  # the virtual display and software OpenGL the tests and the demo tour run on
+  xvfb libgl1-mesa-dri x11-utils
+  # the end-to-end driver: X input, screenshots, image maths, the close request
+  xdotool imagemagick python3 python3-xlib python3-numpy
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  if [[ "$status" != installed ]]; then
+    missing+=("$package")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""run_scenario.py - runs one end-to-end scenario against a built game.
+
+    run_scenario.py NAME --game BINARY --work DIR [--sanitizer address|thread --cxx CXX]
+
+The assets are read from the binary's own directory (the build's run
+directory).  Exit status 0 when the scenario passes, 1 when it fails.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import traceback
+
+# Run from the source tree: leave no __pycache__ behind in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import ScenarioFailed, log, sanitizer_environment  # noqa: E402
+from scenarios import SCENARIOS, Context  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--sanitizer", choices=("none", "address", "thread"), default="none")
+    parser.add_argument("--cxx", default="c++")
+    args = parser.parse_args()
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    game = os.path.abspath(args.game)
+    env = sanitizer_environment(args.sanitizer, args.cxx, os.path.join(here, "tsan.supp"))
+    if os.path.exists(args.work):
+        shutil.rmtree(args.work)
+    os.makedirs(args.work)
+    ctx = Context(game, os.path.dirname(game), os.path.abspath(args.work), env,
+                  args.sanitizer != "none")
+    log(f"scenario {args.scenario}: {SCENARIOS[args.scenario].__doc__.strip().splitlines()[0]}")
+    try:
+        SCENARIOS[args.scenario](ctx)
+    except ScenarioFailed as failure:
+        log(f"FAILED: {failure}")
+        log(f"pictures and output kept in {args.work}")
+        return 1
+    except Exception:
+        traceback.print_exc()
+        log(f"FAILED with an error; pictures and output kept in {args.work}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

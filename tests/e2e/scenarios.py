@@ -1,0 +1,641 @@
+"""scenarios.py - the end-to-end scenarios, one function each.
+
+Each scenario starts the real game (sometimes twice) in its own working
+directory and its own X server, plays it through X input and judges it by
+its console output, its exit status and what it draws.  Scenarios that
+measure positions or events from pixels run with key-coloured images (see
+harness.KEYED_IMAGES); the start-up and picture checks use the real assets.
+
+Coordinates are the game's: the player starts at eye (53, 2, 50) after a
+short fall, looking along -z; facing -z, +x is to the right on screen.
+"""
+
+import contextlib
+import math
+import os
+import random
+import time
+
+import numpy as np
+
+from harness import (
+    FOCAL, KEYED_IMAGES, RED, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W, SPAWNED_TARGET,
+    START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
+    Session, XServer, black_mask, check, check_no_sanitizer_report,
+    check_output, check_start_output, clip_box, count_blobs, frames_equal, landed_fix, log,
+    magenta_mask, prepare_workdir, project, project_box, runs, strafe_to_x, wall_fix,
+    yellow_mask)
+
+SCENARIOS = {}
+
+
+def scenario(function):
+    SCENARIOS[function.__name__] = function
+    return function
+
+
+class Context:
+    """What CMake tells the driver: the binary, its run directory (the
+    assets), a scratch directory, and the environment a sanitizer needs."""
+
+    def __init__(self, binary, assets, work, game_env, sanitized):
+        self.binary = binary
+        self.assets = assets
+        self.work = work
+        self.game_env = game_env
+        # Sanitized builds start and stop more slowly (leak check at exit).
+        self.close_limit = 20.0 if sanitized else 5.0
+
+    def workdir(self, name):
+        return os.path.join(self.work, name)
+
+    @contextlib.contextmanager
+    def server(self, name):
+        server = XServer(os.path.join(self.work, name + "-xvfb.log")).start()
+        try:
+            yield server
+        finally:
+            server.stop()
+
+    @contextlib.contextmanager
+    def session(self, name, keyed=False, remove=(), replace=None):
+        """A prepared working directory, a private X server and the game in
+        it, ready to open; everything is torn down afterwards."""
+        workdir = self.workdir(name)
+        images = dict(KEYED_IMAGES) if keyed else {}
+        images.update(replace or {})
+        prepare_workdir(workdir, self.assets, self.binary, remove, images)
+        with self.server(name) as server:
+            session = Session(Game(self.binary, workdir, self.game_env), server,
+                              os.path.join(workdir, "shots"))
+            try:
+                yield session
+            finally:
+                session.shutdown()
+
+    def finish(self, session):
+        """Close like the window's close button, then the common verdicts:
+        status 0 promptly, the exact start-up text, no sanitizer report."""
+        started = time.monotonic()
+        code = session.close(timeout=60.0)
+        took = time.monotonic() - started
+        check(code == 0, f"exit status {code} after the close request, expected 0")
+        check(took <= self.close_limit,
+              f"took {took:.1f} s to close, limit {self.close_limit} s")
+        check(check_start_output(session.game, session.game.workdir),
+              "start-up output says the scene failed to initialise")
+        check_no_sanitizer_report(session.game)
+
+
+def wait_for(what, condition, limit, interval=0.0):
+    """Polls condition() until it returns something truthy; fails after limit s."""
+    deadline = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value is not None and value is not False:
+            return value
+        check(time.monotonic() < deadline, f"timed out after {limit} s waiting for {what}")
+        time.sleep(interval)
+
+
+def magenta_fraction(pixels):
+    return float(magenta_mask(pixels).mean()) if pixels.size else 0.0
+
+
+def box_pixels(pixels, box):
+    x0, y0, x1, y1 = box
+    return pixels[y0:y1, x0:x1]
+
+
+# ---------------------------------------------------------------------------
+# Start-up and shutdown
+
+
+@scenario
+def normal_start(ctx):
+    """(a) The whole start-up text in scene order, the tiled floor under a
+    black sky, and a prompt exit with status 0 on a close request."""
+    with ctx.session("normal_start") as s:
+        s.open()
+        pixels = s.wait_landed()
+        s.save(pixels, "start")
+        # Right of the wall and above the horizon nothing is drawn at the
+        # start (the targets are to the left, the turret behind).
+        sky = pixels[: SCREEN_H // 2 - 80, SCREEN_W // 2 + 100:]
+        check(black_mask(sky).mean() >= 0.999,
+              f"sky region is not black ({black_mask(sky).mean():.4f})")
+        # Below the horizon the floor covers everything right of the wall,
+        # short of its far edge (400 units off) near the horizon.
+        floor = pixels[SCREEN_H // 2 + 100:, 600:].astype(np.int16)
+        check(not black_mask(floor).any(), "black pixels in the floor region")
+        greyness = np.abs(floor[..., 0] - floor[..., 1]) + np.abs(floor[..., 1] - floor[..., 2])
+        check(greyness.max() <= 30, "the floor region holds a non-grey colour")
+        # Chequer: along rows near the bottom, tiles alternate light and
+        # dark; the thin dark border lines are too short to count as tiles.
+        for row in (SCREEN_H - 300, SCREEN_H - 100):
+            brightness = pixels[row, :, :].astype(np.int32).sum(axis=1)
+            light = brightness > (np.percentile(brightness, 90) + np.percentile(brightness, 10)) / 2
+            tiles = []
+            for start, end in runs(light) + runs(~light):
+                if end - start >= 20:
+                    tiles.append((start, bool(light[start])))
+            tiles.sort()
+            merged = [kind for i, (_, kind) in enumerate(tiles) if i == 0 or kind != tiles[i - 1][1]]
+            check(len(merged) == len(tiles),
+                  f"row {row}: neighbouring tiles share a shade: {tiles}")
+            check(len(tiles) >= 6, f"row {row}: only {len(tiles)} tiles found")
+            shades = [brightness[light].mean(), brightness[~light].mean()]
+            check(shades[0] - shades[1] >= 60, f"row {row}: tile shades too close {shades}")
+        ctx.finish(s)
+
+
+@scenario
+def missing_shader(ctx):
+    """(b) Without the floor's vertex shader start-up stops: the file is
+    reported missing, the init gives up, the status is 1."""
+    workdir = ctx.workdir("missing_shader")
+    prepare_workdir(workdir, ctx.assets, ctx.binary, remove=["floor_vertex_shader.glsl"])
+    with ctx.server("missing_shader") as server:
+        game = Game(ctx.binary, workdir, ctx.game_env)
+        game.start(server.display)
+        code = game.wait_exit(60.0)
+    out = game.stdout()
+    check("File not found:  floor_vertex_shader.glsl\n" in out, "missing-file message absent")
+    check(out.endswith(f"{RED}Compile Failed, giving up!{RESET}\n"),
+          f"output does not end with the give-up message: {out[-200:]!r}")
+    check(not check_start_output(game, workdir), "the model expected a successful start")
+    check(code == 1, f"exit status {code}, expected 1")
+    check_no_sanitizer_report(game)
+
+
+@scenario
+def no_display(ctx):
+    """(c) With no X server to talk to, GLFW cannot start: one red line,
+    status 1.  Both ways a display can be missing."""
+    taken = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
+    absent = next(n for n in range(4000, 5000) if f"X{n}" not in taken)
+    expected = f"{RED}GLFW init error, terminating\n{RESET}\n"
+    for label, display in (("DISPLAY unset", None), ("no server on the display", f":{absent}")):
+        workdir = ctx.workdir("no_display")
+        prepare_workdir(workdir, ctx.assets, ctx.binary)
+        game = Game(ctx.binary, workdir, ctx.game_env)
+        game.start(display)
+        code = game.wait_exit(30.0)
+        check_output(game.stdout(), expected, f"output with {label}")
+        check(code == 1, f"exit status {code} with {label}, expected 1")
+        check_no_sanitizer_report(game)
+
+
+@scenario
+def missing_mesh(ctx):
+    """(d) Without cube.obj the three blocks load nothing (and say so) but
+    the game runs and closes normally; the wall is simply not drawn."""
+    with ctx.session("missing_mesh", remove=["cube.obj"]) as s:
+        s.open()
+        s.save(s.wait_landed(), "start")
+        ctx.finish(s)
+    out = s.game.stdout()
+    check(out.count("Loading failed!  Cannot open file [cube.obj]\n") == 3,
+          "expected one mesh failure for each of the three blocks")
+
+
+@scenario
+def corrupt_image(ctx):
+    """(e) A brick image that is not an image: each of its four users says
+    so in red, and the game still runs and closes normally."""
+    junk = bytes(random.Random(7).randrange(256) for _ in range(4096))
+    with ctx.session("corrupt_image", replace={"brick.jpg": b"not a picture\n" + junk}) as s:
+        s.open()
+        s.save(s.wait_landed(), "start")
+        ctx.finish(s)
+    out = s.game.stdout()
+    check(out.count(f"{RED}Image failed to load:  brick.jpg\n{RESET}") == 4,
+          "expected one image failure for each user of brick.jpg")
+
+
+# ---------------------------------------------------------------------------
+# What the start view shows
+
+
+def brick_mean_colour(path):
+    import subprocess
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return np.frombuffer(raw, dtype=np.uint8).reshape(-1, 3).mean(axis=0)
+
+
+@scenario
+def wall_in_view(ctx):
+    """(f) The start view shows the brick wall at the left, exactly where
+    the camera puts it: a second start without the block mesh is the
+    reference, and the two pictures differ only on the wall's faces."""
+    pictures = {}
+    for name, remove in (("wall_in_view", ()), ("wall_in_view_reference", ["cube.obj"])):
+        with ctx.session(name, remove=remove) as s:
+            s.open()
+            pictures[name] = s.wait_landed()
+            s.save(pictures[name], "start")
+            ctx.finish(s)
+    shot = pictures["wall_in_view"].astype(np.int16)
+    reference = pictures["wall_in_view_reference"].astype(np.int16)
+    differs = np.abs(shot - reference).max(axis=2) > 24
+    ys, xs = np.nonzero(differs)
+    check(len(ys) > 0, "the wall changes nothing in the start view")
+    # The wall's front face (z = 3) and its east end (x = 19) as the camera
+    # at the start sees them.
+    corners = [(x, y, z) for x in WALL_X for y in (FLOOR_Y, WALL_TOP) for z in WALL_Z]
+    projected = [project(c, START_EYE, START_YAW) for c in corners]
+    right = max(p[0] for p in projected)
+    top = min(p[1] for p in projected)
+    bottom = max(p[1] for p in projected)
+    found = (xs.min(), ys.min(), xs.max() + 1, ys.max() + 1)
+    expected = (0, top, right, bottom)
+    log(f"wall pixels span {found}, the camera puts the wall at {tuple(round(v) for v in expected)}")
+    for got, want, what in zip(found, expected, ("left", "top", "right", "bottom")):
+        check(abs(got - want) <= 4, f"wall's {what} edge at {got}, expected {want:.1f}")
+    x0, y0, x1, y1 = clip_box(expected)
+    check(differs[y0:y1, x0:x1].mean() >= 0.85, "the wall's box is not mostly wall")
+    # Brick-coloured: the wall's pixels average to the brick image's colour.
+    wall_colour = shot[differs].mean(axis=0)
+    image_colour = brick_mean_colour(os.path.join(ctx.workdir("wall_in_view"), "brick.jpg"))
+    log(f"wall colour {wall_colour.round(1)}, brick image {image_colour.round(1)}")
+    check(np.abs(wall_colour - image_colour).max() <= 30,
+          f"wall colour {wall_colour} is not the brick image's {image_colour}")
+
+
+# ---------------------------------------------------------------------------
+# Walking
+
+
+def near(fix, x=None, z=None, eye=None, tolerance_xz=0.6, tolerance_eye=0.15):
+    if x is not None:
+        check(abs(fix.x - x) <= tolerance_xz, f"camera x {fix.x:.2f}, expected {x}")
+    if z is not None:
+        check(abs(fix.z - z) <= tolerance_xz, f"camera z {fix.z:.2f}, expected {z}")
+    if eye is not None:
+        check(fix.eye_height is not None and abs(fix.eye_height - eye) <= tolerance_eye,
+              f"eye height {fix.eye_height}, expected {eye}")
+
+
+def all_wall(pixels):
+    return bool(magenta_mask(pixels).all())
+
+
+# Between the wall's west end and the activation area (-1.2 < x < 4.8 for
+# the eye), walking -z meets the wall's north face.
+WALL_APPROACH_X = 1.8
+
+
+def walk_up_to_wall(s, limit=8.0):
+    """Holds W (facing -z) until the view is all wall and has stopped
+    changing; W stays held.  The wall fills the view from 12 units off, so
+    a full view alone does not mean the player has arrived."""
+    s.key_down("w")
+    previous = [None]
+
+    def arrived():
+        pixels = s.grab()
+        if not all_wall(pixels):
+            previous[0] = None
+            return None
+        done = previous[0] is not None and frames_equal(previous[0], pixels)
+        previous[0] = pixels
+        return pixels if done else None
+
+    return wait_for("the wall to fill the view and stay", arrived, limit, interval=0.25)
+
+
+@scenario
+def walk_into_wall(ctx):
+    """(g) Walking brings the wall nearer, straight ahead; at the wall the
+    player stops and the view stays on the bricks; walking at it at an
+    angle slides along it until its end."""
+    with ctx.session("walk_into_wall", keyed=True) as s:
+        s.open()
+        fix = landed_fix(s)
+        near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
+        fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
+
+        s.hold("w", 0.15)
+        time.sleep(0.1)
+        closer = wall_fix(s, fix.x, "closer")
+        walked = fix.z - closer.z
+        check(walked >= 3.0, f"W moved the camera only {walked:.2f} units toward the wall")
+        check(abs(closer.x - fix.x) <= 0.3, f"W moved the camera sideways {closer.x - fix.x:.2f}")
+        near(closer, eye=2.0)
+        check(closer.columns[1] - closer.columns[0] > fix.columns[1] - fix.columns[0],
+              "the wall did not grow on screen")
+
+        at_wall = walk_up_to_wall(s)
+        s.save(at_wall, "at_wall")
+        time.sleep(1.0)  # still holding W: 100 units' worth of walking
+        pressed = s.grab()
+        s.key_up("w")
+        s.save(pressed, "pressing_on_wall")
+        check(frames_equal(at_wall, pressed), "the view changed while pressing on the wall")
+
+        # 0.1 rad to the right of straight on: the step into the wall is
+        # refused, its sideways part (+x) is kept.
+        s.turn(100)
+        s.key_down("w")
+        sliding = []
+        deadline = time.monotonic() + 15.0
+        while True:
+            check(time.monotonic() < deadline, "still at the wall after 15 s of sliding")
+            time.sleep(0.25)  # let the game show new frames between looks
+            pixels = s.grab()
+            if not all_wall(pixels):
+                break
+            sliding.append(pixels)
+        s.key_up("w")
+        s.save(pixels, "past_wall_end")
+        log(f"{len(sliding)} pictures of the wall while sliding")
+        check(len(sliding) >= 3, f"only {len(sliding)} pictures at the wall: no slide along it")
+        moved = sum(not frames_equal(a, b) for a, b in zip(sliding, sliding[1:]))
+        check(moved == len(sliding) - 1, "the view stood still while sliding")
+        ctx.finish(s)
+
+
+@scenario
+def no_jump_from_floor(ctx):
+    """(h) The player lands at eye height 2 and stands there.  A jump needs
+    a block top under the feet, and no block top in this scene can be
+    reached from the floor: the lowest is the monster box's at y 5, and the
+    player steps onto a top only if it is below 1.8, under the eye's
+    collision box.  So Space on the floor must not lift the view, nor does
+    pressing into the wall with Space climb it, and the eye stays at 2."""
+    with ctx.session("no_jump_from_floor", keyed=True) as s:
+        s.open()
+        fix = landed_fix(s)
+        near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
+        before = s.grab()
+        s.hold("space", 0.15)
+        # A jump would lift the eye a unit at once and carry it up for
+        # almost a second.
+        for i in range(4):
+            time.sleep(0.25)
+            after = s.grab()
+            check(frames_equal(before, after), f"view moved {i + 1} looks after Space")
+        fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
+        at_wall = walk_up_to_wall(s)
+        for _ in range(3):
+            s.hold("space", 0.15)
+            time.sleep(0.25)
+            check(frames_equal(at_wall, s.grab()), "view moved on Space at the wall")
+        s.key_up("w")
+        s.hold("s", 0.5)
+        back = wall_fix(s, fix.x, "backed_off")
+        near(back, eye=2.0)
+        check(back.z > WALL_Z[1], "camera not in front of the wall")
+        ctx.finish(s)
+
+
+# ---------------------------------------------------------------------------
+# Shooting
+
+
+HEAD_ROW_Y = 3.0  # world height of the targets' centres
+
+
+def target_blobs(pixels, row):
+    return [(a, b) for a, b in runs(magenta_mask(pixels[row]), max_gap=3) if b - a >= 20]
+
+
+@scenario
+def shoot_target(ctx):
+    """(i) Seen side-on, the target straight ahead vanishes when shot and
+    throws debris onto the floor; its neighbours stay."""
+    with ctx.session("shoot_target", keyed=True) as s:
+        s.open()
+        s.wait_landed()
+        # Down the row's side (to z -50..-115 depending on the machine's pace),
+        # then face -x: the row stands across the view 43 units away.
+        s.hold("w", 1.6)
+        s.turn(-1571)
+        time.sleep(0.2)
+        row = round(SCREEN_H / 2 - FOCAL * (HEAD_ROW_Y - START_EYE[1]) / 43.0)
+        pixels = s.grab()
+        blobs = target_blobs(pixels, row)
+        check(len(blobs) >= 3, f"targets not in view side-on ({blobs})")
+        middle = min(blobs, key=lambda b: abs((b[0] + b[1]) / 2 - SCREEN_W / 2))
+        offset = (middle[0] + middle[1]) / 2 - SCREEN_W / 2
+        s.turn(round(math.atan(offset / FOCAL) * 1000))
+        time.sleep(0.2)
+        pixels = s.grab()
+        s.save(pixels, "aimed")
+        blobs = target_blobs(pixels, row)
+        middle = min(blobs, key=lambda b: abs((b[0] + b[1]) / 2 - SCREEN_W / 2))
+        check(abs((middle[0] + middle[1]) / 2 - SCREEN_W / 2) <= 15, f"aim is off: {middle}")
+        aim = (SCREEN_W // 2 - 50, row - 40, SCREEN_W // 2 + 50, row + 10)
+        check(magenta_fraction(box_pixels(pixels, aim)) >= 0.6, "no target straight ahead")
+        floor_band = (600, 900, SCREEN_W, SCREEN_H)
+        check(not magenta_mask(box_pixels(pixels, floor_band)).any(), "debris before the shot")
+
+        s.click(1)
+        fired = time.monotonic()
+        gone = wait_for("the target to vanish",
+                        lambda: not magenta_mask(box_pixels(s.grab(), aim)).any(), 5.0,
+                        interval=0.2)
+        log(f"target gone {time.monotonic() - fired:.2f} s after the click")
+        time.sleep(2.0)  # debris lands and settles
+        after = s.grab()
+        s.save(after, "after_shot")
+        debris = int(magenta_mask(box_pixels(after, floor_band)).sum())
+        log(f"{debris} debris pixels on the floor")
+        check(debris >= 30, "no debris on the floor after the hit")
+        remaining = target_blobs(after, row)
+        check(len(remaining) == len(blobs) - 1,
+              f"{len(blobs)} targets before, {len(remaining)} after: expected one fewer")
+        ctx.finish(s)
+
+
+# An exploding shot bursts after 1000 passes of a millisecond or more; a
+# little less covers the frame the game takes to see the click.
+FLIGHT_SECONDS = 0.9
+
+
+def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
+    """The game's exploding shot, pass by pass as the object movement and
+    collision threads step it: gravity, move, then the strict box test.  A
+    hit removes the target and stops the shot, which then falls again.
+    Returns the first stop and where the shot bursts at pass 1000."""
+    d = np.array([math.cos(pitch) * math.sin(yaw), math.sin(pitch),
+                  math.cos(pitch) * math.cos(yaw)], dtype=np.float32)
+    location = np.asarray(eye, dtype=np.float32) + d
+    velocity = d * np.float32(0.4)
+    alive = list(targets)
+    first_stop = None
+    for n in range(1, passes + 1):
+        velocity[1] = np.float32(velocity[1] - 0.0002)
+        location = location + velocity
+        if n == passes:
+            break
+        for centre in alive:
+            if all(abs(location[i] - centre[i]) < TARGET_HALF[i] for i in range(3)):
+                alive.remove(centre)
+                velocity = np.zeros(3, dtype=np.float32)
+                if first_stop is None:
+                    first_stop = (location.copy(), n)
+                break
+    return first_stop, location
+
+
+@scenario
+def burst_shot(ctx):
+    """(j) An exploding shot stops in the first target it meets and a
+    second after firing bursts into many small shots."""
+    with ctx.session("burst_shot", keyed=True) as s:
+        s.open()
+        s.wait_landed()
+        # Toward the row some 120 units off, aimed high enough for the drop.
+        s.turn(-298, -83)
+        first_stop, burst = simulate_exploding_shot(START_EYE, s.yaw, s.pitch, ROW_TARGETS)
+        check(first_stop is not None, "the aimed shot would miss every target")
+        stop, n = first_stop
+        x, y, depth = project(stop, START_EYE, s.yaw, s.pitch)
+        # Stopped, it falls again: it bursts under the floor, and the burst's
+        # shots that fly upward come up through the floor over a good part
+        # of a second, so the cloud can be watched without racing it.
+        log(f"shot stops at {stop.round(1)} after {n} passes, {depth:.0f} units away, screen "
+            f"{x:.0f}, {y:.0f}; bursts at {burst.round(1)}")
+        box = clip_box((x - 800, y - 450, x + 800, y + 450))
+        region = (box[0], box[1], box[2] - box[0], box[3] - box[1])
+        s.click(3)
+        fired = time.monotonic()
+        counts = []
+        best = None
+        while time.monotonic() - fired < 4.0:
+            pixels = s.grab(region)
+            yellow = yellow_mask(pixels)
+            blobs = count_blobs(yellow) if yellow.any() else 0
+            counts.append((time.monotonic() - fired, blobs))
+            if best is None or blobs > best[0]:
+                best = (blobs, pixels)
+            time.sleep(0.03)  # room for the game's next frame
+        s.save(best[1], "most_shots")
+        changes = [c for i, c in enumerate(counts) if i == 0 or c[1] != counts[i - 1][1]]
+        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b in changes))
+        check(best[0] >= 10, f"no burst seen: at most {best[0]} shots at once")
+        # The burst comes 1000 passes after the click, a second at the
+        # fastest; until then there is one shot, or none in view.
+        flight = [b for t, b in counts if t < FLIGHT_SECONDS]
+        check(flight and max(flight) <= 1,
+              f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
+        first_many = next(t for t, b in counts if b > 2)
+        log(f"the cloud appeared {first_many:.2f} s after the click")
+        ctx.finish(s)
+
+
+@scenario
+def turret_clears_targets(ctx):
+    """(k) The turret behind the player waits about ten seconds, then shoots
+    every target: the row in view is intact at 9 s and gone later."""
+    with ctx.session("turret_clears_targets", keyed=True) as s:
+        s.open()
+        s.wait_landed()
+        # The row's upper halves, above the horizon where debris never rests.
+        boxes = [project_box(c, TARGET_HALF, START_EYE, START_YAW) for c in ROW_TARGETS]
+        x0 = min(b[0] for b in boxes)
+        x1 = max(b[2] for b in boxes)
+        y0 = min(b[1] for b in boxes)
+        band = clip_box((x0, y0, x1, SCREEN_H / 2 - 4))
+        region = (band[0], band[1], band[2] - band[0], band[3] - band[1])
+        first = int(magenta_mask(s.grab(region)).sum())
+        check(first >= 2000, f"the row is not in view ({first} target pixels)")
+        time.sleep(max(0.0, 9.0 - s.since_open()))
+        at_nine = int(magenta_mask(s.grab(region)).sum())
+        s.save(s.grab(), "at_9s")
+        log(f"row pixels: {first} at the start, {at_nine} at 9 s")
+        check(at_nine >= 0.9 * first, "targets disappeared before the turret's delay")
+        shots_seen = 0
+
+        def row_cleared():
+            nonlocal shots_seen
+            pixels = s.grab(region)
+            shots_seen = max(shots_seen, count_blobs(yellow_mask(pixels)))
+            return not magenta_mask(pixels).any()
+
+        wait_for("the row to be shot away", row_cleared, 30.0, interval=0.3)
+        cleared = s.since_open()
+        s.save(s.grab(), "cleared")
+        log(f"row gone {cleared:.1f} s after the window opened; up to {shots_seen} shots seen")
+        check(cleared > 9.0, "row gone too early")
+        check(shots_seen >= 1, "no turret shot seen on the way")
+        ctx.finish(s)
+
+
+# ---------------------------------------------------------------------------
+# The activation area
+
+
+AREA_NORTH_FACE = 10.0 + 5.0 + 0.2  # centre z + half size + the player's radius
+
+
+def spawned_target_region(eye, yaw):
+    """Where the middle of the spawned target shows from eye looking along
+    yaw, less anything the big brick box behind it could cover."""
+    centre = (SPAWNED_TARGET[0], SPAWNED_TARGET[1] + 0.4, SPAWNED_TARGET[2])  # the head's middle
+    inner = project_box(centre, (2.5, 3.5, 2.5), eye, yaw)
+    behind = project_box((-30.0, 0.0, 0.0), (10.0, 10.0, 10.0), eye, yaw)
+    check(inner is not None, "the spawn point is behind the camera")
+    x0, y0, x1, y1 = inner
+    if behind is not None and behind[0] < x1 and behind[2] > x0 and behind[1] < y1:
+        # The part of the target's box clear of the big box: beside or above it.
+        bx0, by0, bx1, _ = (behind[0] - 4, behind[1] - 4, behind[2] + 4, behind[3])
+        parts = [(x0, y0, min(x1, bx0), y1), (max(x0, bx1), y0, x1, y1),
+                 (x0, y0, x1, min(y1, by0))]
+        x0, y0, x1, y1 = max(parts, key=lambda p: max(0, p[2] - p[0]) * max(0, p[3] - p[1]))
+    check(x1 - x0 >= 30 and y1 - y0 >= 20, f"no clear view of the spawn point from {eye}")
+    return clip_box((x0, y0, x1, y1))
+
+
+def yaw_toward(session, eye, point):
+    """Mouse pixels that turn the view from session.yaw toward point."""
+    wanted = math.atan2(point[0] - eye[0], point[2] - eye[2])
+    delta = (float(session.yaw) - wanted + math.pi) % (2 * math.pi) - math.pi
+    return round(delta * 1000)
+
+
+@scenario
+def activation_area(ctx):
+    """(l) The invisible area at (10, 0, 10) stops the player like a wall,
+    and touching it makes a target appear at (-10, 5, 10)."""
+    with ctx.session("activation_area", keyed=True) as s:
+        s.open()
+        fix = landed_fix(s)
+        fix = strafe_to_x(s, 10.0, 2.5, fix)
+        eye = (fix.x, START_EYE[1], fix.z)
+        region = spawned_target_region(eye, float(s.yaw))
+        before = s.still()
+        s.save(before, "before")
+        check(not magenta_mask(box_pixels(before, region)).any(), "a target is there already")
+
+        s.key_down("w")
+        last = [fix]
+
+        def stopped():
+            current = wall_fix(s, fix.x, known_x=fix.x)
+            done = abs(current.z - last[-1].z) < 0.05
+            last.append(current)
+            return current if done else None
+
+        stop = wait_for("the walk to stop", stopped, 6.0, interval=0.2)
+        held = s.grab()
+        time.sleep(0.5)
+        check(frames_equal(held, s.grab()), "the view moved while pressing on the area")
+        s.key_up("w")
+        log(f"stopped at z {stop.z:.2f} (area's face for the eye at {AREA_NORTH_FACE})")
+        check(abs(stop.z - AREA_NORTH_FACE) <= 0.5, f"stopped at z {stop.z:.2f}")
+        check(abs(stop.x - fix.x) <= 0.5, "the stop moved the camera sideways")
+
+        # Its north half has open sky behind it seen from here (the big
+        # box is further south), and the turret has not fired yet.
+        eye = (stop.x, START_EYE[1], AREA_NORTH_FACE)
+        s.turn(yaw_toward(s, eye, (-10.0, 5.0, 12.0)))
+        region = spawned_target_region(eye, float(s.yaw))
+        after = s.still(mask=magenta_mask, tolerance=0.001)
+        s.save(after, "after")
+        share = magenta_fraction(box_pixels(after, region))
+        log(f"spawn region {region}: {share:.2f} target")
+        check(share >= 0.5, "no target appeared at (-10, 5, 10)")
+        ctx.finish(s)
