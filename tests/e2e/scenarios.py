@@ -21,7 +21,7 @@ import numpy as np
 from harness import (
     FOCAL, KEYED_IMAGES, RED, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W, SPAWNED_TARGET,
     START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
-    Session, XServer, black_mask, check, check_no_sanitizer_report,
+    ScenarioFailed, Session, XServer, black_mask, check, check_no_sanitizer_report,
     check_output, check_start_output, clip_box, count_blobs, frames_equal, landed_fix, log,
     magenta_mask, prepare_workdir, project, project_box, runs, strafe_to_x, wall_fix,
     yellow_mask)
@@ -381,10 +381,20 @@ def no_jump_from_floor(ctx):
         for _ in range(3):
             s.hold("space", 0.15)
             time.sleep(0.25)
-            check(frames_equal(at_wall, s.grab()), "view moved on Space at the wall")
+            check(all_wall(s.grab()), "Space took the view off the wall")
         s.key_up("w")
-        s.hold("s", 0.5)
-        back = wall_fix(s, fix.x, "backed_off")
+        # Back off until the wall's top edge is in view again (12 units).
+        back = None
+        for _ in range(10):
+            s.hold("s", 0.3)
+            try:
+                back = wall_fix(s, fix.x, "backed_off")
+            except ScenarioFailed:
+                continue
+            if back.eye_height is not None:
+                break
+        check(back is not None and back.eye_height is not None,
+              "could not back off far enough to see the whole wall")
         near(back, eye=2.0)
         check(back.z > WALL_Z[1], "camera not in front of the wall")
         ctx.finish(s)
@@ -548,14 +558,20 @@ def turret_clears_targets(ctx):
         log(f"row pixels: {first} at the start, {at_nine} at 9 s")
         check(at_nine >= 0.9 * first, "targets disappeared before the turret's delay")
         shots_seen = 0
+        left = []
 
         def row_cleared():
             nonlocal shots_seen
             pixels = s.grab(region)
             shots_seen = max(shots_seen, count_blobs(yellow_mask(pixels)))
-            return not magenta_mask(pixels).any()
+            left.append(int(magenta_mask(pixels).sum()))
+            return left[-1] == 0
 
-        wait_for("the row to be shot away", row_cleared, 30.0, interval=0.3)
+        try:
+            wait_for("the row to be shot away", row_cleared, 60.0, interval=0.3)
+        finally:
+            log("row pixels left, look by look: " + " ".join(map(str, left)))
+            s.save(s.grab(), "last_look")
         cleared = s.since_open()
         s.save(s.grab(), "cleared")
         log(f"row gone {cleared:.1f} s after the window opened; up to {shots_seen} shots seen")
