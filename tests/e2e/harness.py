@@ -922,3 +922,10 @@ def strafe_to_x(session, target_x, tolerance, fix, attempts=10):
 
 def frames_equal(a, b):
     return a.shape == b.shape and bool(np.array_equal(a, b))
+
+
+def frames_alike(a, b, tolerance=0.01):
+    """The same view, give or take a few things flying through it: once
+    the turret fires, shots and debris cross any picture, while a camera
+    that moves or turns changes nearly every pixel."""
+    return a.shape == b.shape and float(np.any(a != b, axis=2).mean()) <= tolerance

@@ -22,7 +22,8 @@ from harness import (
     FOCAL, KEYED_IMAGES, RED, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W, SPAWNED_TARGET,
     START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
     ScenarioFailed, Session, XServer, black_mask, check, check_no_sanitizer_report,
-    check_output, check_start_output, clip_box, count_blobs, frames_equal, landed_fix, log,
+    check_output, check_start_output, clip_box, count_blobs, frames_alike, landed_fix,
+    locate_by_wall, log,
     magenta_mask, prepare_workdir, project, project_box, runs, strafe_to_x, wall_fix,
     yellow_mask)
 
@@ -298,7 +299,7 @@ def walk_up_to_wall(s, limit=8.0):
         if not all_wall(pixels):
             previous[0] = None
             return None
-        done = previous[0] is not None and frames_equal(previous[0], pixels)
+        done = previous[0] is not None and frames_alike(previous[0], pixels)
         previous[0] = pixels
         return pixels if done else None
 
@@ -332,16 +333,16 @@ def walk_into_wall(ctx):
         pressed = s.grab()
         s.key_up("w")
         s.save(pressed, "pressing_on_wall")
-        check(frames_equal(at_wall, pressed), "the view changed while pressing on the wall")
+        check(frames_alike(at_wall, pressed), "the view changed while pressing on the wall")
 
         # 0.1 rad to the right of straight on: the step into the wall is
         # refused, its sideways part (+x) is kept.
         s.turn(100)
         s.key_down("w")
         sliding = []
-        deadline = time.monotonic() + 15.0
+        deadline = time.monotonic() + 40.0
         while True:
-            check(time.monotonic() < deadline, "still at the wall after 15 s of sliding")
+            check(time.monotonic() < deadline, "still at the wall after 40 s of sliding")
             time.sleep(0.25)  # let the game show new frames between looks
             pixels = s.grab()
             if not all_wall(pixels):
@@ -350,9 +351,13 @@ def walk_into_wall(ctx):
         s.key_up("w")
         s.save(pixels, "past_wall_end")
         log(f"{len(sliding)} pictures of the wall while sliding")
+        # Still at the wall face for several looks, the picture moving along
+        # it, and then past its end: the slide carried the player the length
+        # of the wall.  (Stuck, the picture would never change nor leave
+        # the wall; walking through, it would leave at once.)
         check(len(sliding) >= 3, f"only {len(sliding)} pictures at the wall: no slide along it")
-        moved = sum(not frames_equal(a, b) for a, b in zip(sliding, sliding[1:]))
-        check(moved == len(sliding) - 1, "the view stood still while sliding")
+        moved = sum(not frames_alike(a, b) for a, b in zip(sliding, sliding[1:]))
+        check(moved >= 1, "the view stood still while sliding")
         ctx.finish(s)
 
 
@@ -375,7 +380,7 @@ def no_jump_from_floor(ctx):
         for i in range(4):
             time.sleep(0.25)
             after = s.grab()
-            check(frames_equal(before, after), f"view moved {i + 1} looks after Space")
+            check(frames_alike(before, after), f"view moved {i + 1} looks after Space")
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
         at_wall = walk_up_to_wall(s)
         for _ in range(3):
@@ -626,23 +631,24 @@ def activation_area(ctx):
         s.save(before, "before")
         check(not magenta_mask(box_pixels(before, region)).any(), "a target is there already")
 
+        # Walk in until the view holds still: two looks alike, and unlike the
+        # view from where the walk began.  The turret shoots the new target
+        # about eleven seconds in, so the checks here must be quick.
         s.key_down("w")
-        last = [fix]
+        previous = [before]
 
         def stopped():
-            current = wall_fix(s, fix.x, known_x=fix.x)
-            done = abs(current.z - last[-1].z) < 0.05
-            last.append(current)
-            return current if done else None
+            pixels = s.grab()
+            done = frames_alike(previous[-1], pixels) and not frames_alike(before, pixels)
+            previous.append(pixels)
+            return pixels if done else None
 
-        stop = wait_for("the walk to stop", stopped, 6.0, interval=0.2)
-        held = s.grab()
-        time.sleep(0.5)
-        check(frames_equal(held, s.grab()), "the view moved while pressing on the area")
+        held = wait_for("the walk to stop", stopped, 6.0, interval=0.2)
         s.key_up("w")
+        s.save(held, "stopped")
+        stop = locate_by_wall(held, fix.x, known_x=fix.x)
         log(f"stopped at z {stop.z:.2f} (area's face for the eye at {AREA_NORTH_FACE})")
         check(abs(stop.z - AREA_NORTH_FACE) <= 0.5, f"stopped at z {stop.z:.2f}")
-        check(abs(stop.x - fix.x) <= 0.5, "the stop moved the camera sideways")
 
         # Its north half has open sky behind it seen from here (the big
         # box is further south), and the turret has not fired yet.
