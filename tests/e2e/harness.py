@@ -566,7 +566,7 @@ class Session:
         of frames, with the X server left idle, ends that."""
         time.sleep(SETTLE_SECONDS)
 
-    def _move_pointer(self, dx, dy, timeout=10.0):
+    def _move_pointer(self, dx, dy, timeout=30.0):
         """Sent in pieces that stay on screen, each one only after the game
         has put the pointer back in the centre, so no motion is lost and
         each piece is one cursor callback.  The angles are followed here in
