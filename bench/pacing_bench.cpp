@@ -28,13 +28,13 @@ namespace {
 using std::chrono::microseconds;
 using steady = std::chrono::steady_clock;
 
-struct loop_spec {
+struct worker_loop {
     const char* name;
     microseconds period;
     void (*pass)();
 };
 
-const loop_spec loops[] = {
+const worker_loop loops[] = {
     {"player_movement", player_movement_period, player_movement_pass},
     {"object_movement", object_movement_period, object_movement_pass},
     {"animation", animation_period, animation_pass},
@@ -72,17 +72,17 @@ void run(bool deadline_pacing, bool with_render, double seconds)
     std::vector<std::atomic<long>> counts(std::size(loops));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < std::size(loops); ++i) {
-        const loop_spec spec = loops[i];
+        const worker_loop loop = loops[i];
         std::atomic<long>& count = counts[i];
-        auto counted = [spec, &count] {
-            spec.pass();
+        auto counted = [loop, &count] {
+            loop.pass();
             ++count;
         };
         threads.emplace_back([=] {
             if (deadline_pacing)
-                run_paced(spec.period, counted);
+                run_paced(loop.period, counted);
             else
-                run_plain_sleep(spec.period, counted);
+                run_plain_sleep(loop.period, counted);
         });
     }
     std::atomic<bool> rendering{with_render};
