@@ -56,8 +56,10 @@ void render_stand_in(const std::atomic<bool>& running)
     }
 }
 
-// Puts the player just above the top of a target that the turret aims at
-// and shoots straight down into it, so it is destroyed under the player.
+// Puts the player on a target (eye 4 above its centre, so it stands there)
+// and shoots straight down: the shot starts inside the target's box, so the
+// next collision pass destroys it under the player however slowly the
+// instrumented movement threads run.
 void stand_on_a_target_and_shoot_it()
 {
     glm::vec3 location;
@@ -67,7 +69,7 @@ void stand_on_a_target_and_shoot_it()
             return;
         location = targets.locations.back();
     }
-    camera_position.store(location + glm::vec3(0.0f, 5.0f + player_height + 0.5f, 0.0f));
+    camera_position.store(location + glm::vec3(0.0f, 4.0f, 0.0f));
     pitch = -1.5f;
     mouse_button_callback(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
     pitch = 0.0f;
