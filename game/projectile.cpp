@@ -27,7 +27,7 @@ projectile::projectile() : loaded_object("projectile.obj", "projectile.jpg", glm
 
 void projectile::add_shot(glm::vec3 location, glm::vec3 velocity, float lifetime, bool explodes)
 {
-    const std::lock_guard guard(lock);
+    const lock_wait_guard guard(lock, lock_waits);
     locations.push_back(location);
     velocities.push_back(velocity);
     lifetimes.push_back(lifetime);
@@ -45,23 +45,50 @@ void projectile::fire(glm::vec3 eye, float yaw, float pitch, float speed, float 
     add_shot(start, direction * speed, lifetime, explodes);
 }
 
+// Expired shots leave in one compaction: survivors slide down in order as
+// the pass goes, and the arrays are cut once at the end.  Shots a burst
+// appends lie past the read position, so they are moved in this same pass.
 void projectile::move()
 {
-    const std::lock_guard guard(lock);
-    std::size_t i = 0;
-    while (i < locations.size()) {
-        if (explodes[i])
-            velocities[i].y = static_cast<float>(velocities[i].y - shot_gravity);
-        locations[i] += velocities[i];
-        lifetimes[i] -= lifetime_per_step;
-        if (lifetimes[i] <= 0.0f) {
+    yield_to_waiters(lock_waits);
+    const lock_wait_guard guard(lock, lock_waits);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        if (step_shot(i)) {
             if (explodes[i])
                 burst(burst_count, glm::vec3(locations[i]), burst_spread);
-            remove_shot(i);
-        } else {
-            ++i;
+            continue;
         }
+        if (kept != i)
+            shift_shot(i, kept);
+        ++kept;
     }
+    keep_first_shots(kept);
+}
+
+bool projectile::step_shot(std::size_t i)
+{
+    if (explodes[i])
+        velocities[i].y = static_cast<float>(velocities[i].y - shot_gravity);
+    locations[i] += velocities[i];
+    lifetimes[i] -= lifetime_per_step;
+    return lifetimes[i] <= 0.0f;
+}
+
+void projectile::shift_shot(std::size_t from, std::size_t to)
+{
+    locations[to] = locations[from];
+    velocities[to] = velocities[from];
+    lifetimes[to] = lifetimes[from];
+    explodes[to] = explodes[from];
+}
+
+void projectile::keep_first_shots(std::size_t count)
+{
+    locations.resize(count);
+    velocities.resize(count);
+    lifetimes.resize(count);
+    explodes.resize(count);
 }
 
 void projectile::burst(float count, glm::vec3 location, float spread)
@@ -72,15 +99,6 @@ void projectile::burst(float count, glm::vec3 location, float spread)
         velocities.push_back(random_velocity(spread));
         explodes.push_back(false);
     }
-}
-
-void projectile::remove_shot(std::size_t i)
-{
-    const auto at = static_cast<std::ptrdiff_t>(i);
-    locations.erase(locations.begin() + at);
-    velocities.erase(velocities.begin() + at);
-    lifetimes.erase(lifetimes.begin() + at);
-    explodes.erase(explodes.begin() + at);
 }
 
 void projectile::hit(std::size_t index)

@@ -5,8 +5,9 @@
 // thread moves the shots and the turret adds its own; the collision thread
 // holds `lock` for its whole pass and calls hit under it.  Rule: `lock`
 // guards locations, velocities, lifetimes and explodes.  add_shot and move
-// take it; burst, remove_shot and hit expect it held.  Another object's lock
-// may be taken while this one is held, never the reverse.
+// take it (through lock_wait_guard, so waits for it are measured); burst
+// and hit expect it held.  Another object's lock may be taken while this one
+// is held, never the reverse.
 #pragma once
 
 #include <vector>
@@ -29,14 +30,20 @@ public:
     void move() override;
     void hit(std::size_t index) override;
 
-    // These two run with `lock` held by the caller.
+    // Runs with `lock` held by the caller.
     void burst(float count, glm::vec3 location, float spread);
-    void remove_shot(std::size_t i);
 
     // Parallel to `locations`; all four under `lock`.
     std::vector<glm::vec3> velocities;
     std::vector<float> lifetimes;
     std::vector<bool> explodes;
+
+private:
+    // One step of shot i; true when its lifetime is spent.
+    bool step_shot(std::size_t i);
+    // Shot `from` takes place `to` in all four arrays.
+    void shift_shot(std::size_t from, std::size_t to);
+    void keep_first_shots(std::size_t count);
 };
 
 extern projectile projectiles;

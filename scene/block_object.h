@@ -13,7 +13,8 @@ class block_object : public virtual gameobject {
 public:
     bool on_top_of(glm::vec3 point, std::size_t index, float height) override;
     int on_top_index(glm::vec3 point, float height) override;
-    int collision_index(glm::vec3 point, float radius) override;
+    // Final: the collision thread's grid answers for it (sim/broad_phase.h).
+    int collision_index(glm::vec3 point, float radius) final;
     glm::vec3 collision_normal(glm::vec3 point, int index, float radius) override;
     bool collides_with_instance(glm::vec3 point, std::size_t index, float radius) override;
 

@@ -10,15 +10,22 @@
 // it; the one exception is the projectiles' lock, which may be held while
 // another object's lock is taken, never the reverse.  No code takes the same
 // lock twice.  The GPU members, `collidable` and `scale` are set at start-up
-// and only read afterwards.
+// and only read afterwards.  `lock_waits` and `locations_version` are
+// atomics: the first records who waits for `lock` (scene/lock_wait.h), the
+// second is restamped under `lock` whenever `locations` changes after
+// start-up, so a cache built from the locations knows when it is stale.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include "scene/lock_wait.h"
 
 // OpenGL's GLint and GLuint, named here so the scene core needs no GL header.
 using gl_location = int;
@@ -40,6 +47,8 @@ public:
 
     // Guards `locations` and every array parallel to it.
     std::mutex lock;
+    // Who waits for `lock`, and how long.
+    lock_wait_record lock_waits;
     // GPU names and attribute locations: written by init and read by draw,
     // both on the main thread.
     gl_location vp_location = 0;
@@ -56,10 +65,19 @@ public:
     std::vector<glm::vec3> locations;
     // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
+    // A stamp no other state of any object's locations has ever had.
+    std::atomic<std::uint64_t> locations_version{new_locations_version()};
+
+    // Restamps locations_version; called with `lock` held after a change.
+    void mark_locations_changed() { locations_version.store(new_locations_version()); }
 
     // The height of the top face of instance `index`, read under `lock`;
     // false when the instance no longer exists.
     bool top_face(std::size_t index, float& top);
+
+    // Stamps come from one process-wide sequence, so an object built where
+    // another one lived never carries a stamp a cache saw before.
+    static std::uint64_t new_locations_version();
 
 protected:
     gameobject() = default;

@@ -61,7 +61,7 @@ void loaded_object::draw(glm::mat4 vp)
     glUseProgram(program);
     std::vector<glm::mat4> models;
     {
-        const std::lock_guard guard(lock);
+        const lock_wait_guard guard(lock, lock_waits);
         models.reserve(locations.size());
         for (const glm::vec3 l : locations)
             models.push_back(glm::translate(glm::mat4(1.0f), l));

@@ -1,24 +1,51 @@
-// collision_detection.cpp - one pass over every shot in flight.
+// collision_detection.cpp - one pass over every shot in flight, through the
+// grid or as the plain scan.
 #include "sim/collision_detection.h"
 
 #include "game/projectile.h"
 #include "scene/gameobject.h"
+#include "sim/broad_phase.h"
+
+namespace {
+
+// Collision thread only (and single-threaded tests and benchmarks).
+broad_phase collision_grid;
+
+void report(const strike& found, std::size_t shot)
+{
+    found.object->hit(static_cast<std::size_t>(found.index));
+    projectiles.hit(shot);
+}
+
+}  // namespace
 
 void collision_detection_pass()
 {
-    const std::lock_guard guard(projectiles.lock);
+    yield_to_waiters(projectiles.lock_waits);
+    const lock_wait_guard guard(projectiles.lock, projectiles.lock_waits);
+    collision_grid.refresh();
     const std::size_t n = projectiles.locations.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const glm::vec3 l = projectiles.locations[i];
-        for (gameobject* object : scene_objects) {
-            if (!object->collidable)
-                continue;
-            const int index = object->collision_index(l, 0.0f);
-            if (index != -1) {
-                object->hit(static_cast<std::size_t>(index));
-                projectiles.hit(i);
-                break;
-            }
-        }
+        const strike found = collision_grid.first_strike(projectiles.locations[i]);
+        if (found.object == nullptr)
+            continue;
+        report(found, i);
+        // A target's hit shifts the later targets down: the next shot must
+        // see that.
+        collision_grid.refresh_object(found.rank);
     }
 }
+
+void collision_detection_scan_pass()
+{
+    yield_to_waiters(projectiles.lock_waits);
+    const lock_wait_guard guard(projectiles.lock, projectiles.lock_waits);
+    const std::size_t n = projectiles.locations.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const strike found = scan_first_strike(projectiles.locations[i]);
+        if (found.object != nullptr)
+            report(found, i);
+    }
+}
+
+void reset_collision_grid() { collision_grid = broad_phase(); }

@@ -2,9 +2,19 @@
 //
 // Threads: runs on the collision thread.  A pass holds the projectiles' lock
 // throughout; the struck objects' queries and hit take their own locks
-// inside it, which is the permitted order.
+// inside it, which is the permitted order.  Before it takes the lock, a pass
+// lets the threads already waiting for it go first, so an overrun pass does
+// not shut out the render and movement threads.
 #pragma once
 
 // Tests every shot against the collidable objects in list order; the first
 // object whose box strictly holds the shot is hit, then the shot is stopped.
+// The boxes are looked up in the collision thread's grid (broad_phase.h).
 void collision_detection_pass();
+
+// The same pass as a plain scan of every box for every shot: the reference
+// the grid is checked and measured against.
+void collision_detection_scan_pass();
+
+// Forgets the grid, for a caller that rebuilds the scene from scratch.
+void reset_collision_grid();

@@ -12,6 +12,7 @@
 #include "game/target.h"
 #include "scene/block_object.h"
 #include "scene/gameobject.h"
+#include "sim/collision_detection.h"
 
 inline void reset_game_state()
 {
@@ -26,6 +27,8 @@ inline void reset_game_state()
     fragments.angles.clear();
     fragments.velocities.clear();
     target_spawned = false;
+    // Tests set the locations directly: forget every grid built from them.
+    reset_collision_grid();
 }
 
 class game_state_test : public testing::Test {

@@ -1,12 +1,14 @@
 // projectile_test.cpp - firing, flight, lifetimes, bursts and hits.
 #include <cmath>
 #include <set>
+#include <string>
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include "app/input.h"
 #include "game_state.h"
+#include "reference_move.h"
 
 namespace {
 
@@ -97,6 +99,71 @@ TEST_F(projectile_test, shots_expiring_together_leave_every_other_shot_moved_onc
     EXPECT_EQ(projectiles.locations[0], glm::vec3(2, 1, 0));
     EXPECT_EQ(projectiles.locations[1], glm::vec3(4, 1, 0));
     EXPECT_EQ(projectiles.lifetimes[0], 40.0f);
+}
+
+// Which of eight shots expire in the step, and which of them explode.
+struct expiry_pattern {
+    const char* name;
+    const char* expiring;   // 'x': expires this step, '.': lives on
+    const char* exploding;  // 'e': explodes, '.': plain
+};
+
+const expiry_pattern expiry_patterns[] = {
+    {"none", "........", "........"},
+    {"first", "x.......", "........"},
+    {"last", ".......x", "........"},
+    {"every_other", "x.x.x.x.", "........"},
+    {"all", "xxxxxxxx", "........"},
+    {"a_burst_among_them", ".x.xx..x", "...e..e."},
+    {"all_bursting", "xxxxxxxx", "eeeeeeee"},
+    {"bursts_first_and_last", "x......x", "e......e"},
+};
+
+class removal_pattern : public game_state_test,
+                        public testing::WithParamInterface<expiry_pattern> {};
+
+TEST_P(removal_pattern, matches_the_erase_based_step_exactly)
+{
+    const expiry_pattern pattern = GetParam();
+    for (int i = 0; i < 8; ++i) {
+        const auto f = static_cast<float>(i);
+        const bool expires = pattern.expiring[i] == 'x';
+        projectiles.add_shot({f, 2.0f * f, -f}, {0.5f * f, 1.0f, -0.25f * f},
+                             expires ? 10.0f : 20.0f + f, pattern.exploding[i] == 'e');
+    }
+    shot_arrays expected = copy_shots(projectiles);
+    std::srand(11);
+    reference_move(expected);
+    std::srand(11);
+    projectiles.move();
+    EXPECT_EQ(copy_shots(projectiles), expected);  // order, values and the draws' order
+
+    // Each burst shot was moved once in the step that made it.
+    std::size_t survivors = 0;
+    for (int i = 0; i < 8; ++i)
+        survivors += pattern.expiring[i] == 'x' ? 0 : 1;
+    for (std::size_t i = survivors; i < projectiles.locations.size(); ++i) {
+        EXPECT_EQ(projectiles.lifetimes[i], burst_lifetime - lifetime_per_step);
+        EXPECT_FALSE(projectiles.explodes[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(expiry, removal_pattern, testing::ValuesIn(expiry_patterns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(projectile_test, compaction_keeps_the_arrays_in_step_over_many_steps)
+{
+    // Mixed lifetimes and kinds over a thousand steps, bursts included.
+    for (int i = 0; i < 300; ++i)
+        projectiles.add_shot(glm::vec3(static_cast<float>(i)), glm::vec3(0.01f, 0.0f, 0.0f),
+                             static_cast<float>(10 * (1 + (i * 37) % 1200)), i % 50 == 0);
+    shot_arrays expected = copy_shots(projectiles);
+    std::srand(5);
+    for (int step = 0; step < 1000; ++step)
+        reference_move(expected);
+    std::srand(5);
+    steps(1000);
+    EXPECT_EQ(copy_shots(projectiles), expected);
 }
 
 TEST_F(projectile_test, burst_appends_exactly_count_plain_shots)

@@ -1,0 +1,212 @@
+// broad_phase_test.cpp - the collision grid against the plain scan: the same
+// answers for the same shots, query by query and pass by pass, also after a
+// target is struck, removed or added.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/scene_setup.h"
+#include "game_state.h"
+#include "sim/broad_phase.h"
+#include "sim/collision_detection.h"
+
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// Records the hits it receives, in order.
+struct counting_block : test_block {
+    using test_block::test_block;
+    void hit(std::size_t index) override { hits.push_back(index); }
+    std::vector<std::size_t> hits;
+};
+
+// A collidable object that is not a box: a ball of radius 3 around each
+// location, answered by its own collision_index.
+struct ball_object : gameobject {
+    explicit ball_object(std::initializer_list<glm::vec3> at)
+    {
+        locations = at;
+        collidable = true;
+    }
+    int collision_index(glm::vec3 point, float) override
+    {
+        for (std::size_t i = 0; i < locations.size(); ++i)
+            if (glm::length(point - locations[i]) < 3.0f)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// Points around every box of every collidable object: on each face, edge
+// and corner plane, and one float step either side of it.
+std::vector<glm::vec3> faces_and_corners()
+{
+    std::vector<glm::vec3> points;
+    for (gameobject* object : scene_objects) {
+        if (!object->collidable)
+            continue;
+        const glm::vec3 half = object->scale / 2.0f;
+        for (const glm::vec3 centre : object->locations)
+            for (int sx = -1; sx <= 1; ++sx)
+                for (int sy = -1; sy <= 1; ++sy)
+                    for (int sz = -1; sz <= 1; ++sz)
+                        for (int nudge = -1; nudge <= 1; ++nudge) {
+                            glm::vec3 p = centre + half * glm::vec3(sx, sy, sz);
+                            for (int axis = 0; axis < 3; ++axis)
+                                if (nudge != 0)
+                                    p[axis] = std::nextafter(p[axis], nudge * inf);
+                            points.push_back(p);
+                        }
+    }
+    return points;
+}
+
+std::vector<glm::vec3> random_points(glm::vec3 lo, glm::vec3 hi, int count)
+{
+    std::mt19937 generator(20240613);
+    std::uniform_real_distribution<float> x(lo.x, hi.x), y(lo.y, hi.y), z(lo.z, hi.z);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < count; ++i)
+        points.emplace_back(x(generator), y(generator), z(generator));
+    return points;
+}
+
+std::vector<glm::vec3> odd_points()
+{
+    return {{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {nan, nan, nan}, {inf, 0, 0},
+            {0, -inf, 0}, {0, 0, inf}, {1e30f, 0, 0}, {-1e30f, 5, 5}, {0, 0, 0},
+            {10, 3, -40}, {-30, 0, 0}, {-40, 0, 20}, {-10, 5, 10}};
+}
+
+void expect_same_answers(const std::vector<glm::vec3>& points)
+{
+    broad_phase grid;
+    grid.refresh();
+    int struck = 0;
+    for (const glm::vec3 p : points) {
+        const strike expected = scan_first_strike(p);
+        const strike got = grid.first_strike(p);
+        ASSERT_EQ(got.object, expected.object) << p.x << " " << p.y << " " << p.z;
+        ASSERT_EQ(got.index, expected.index) << p.x << " " << p.y << " " << p.z;
+        struck += expected.object != nullptr ? 1 : 0;
+    }
+    // The set must exercise both answers to prove anything.
+    if (points.size() > 100) {
+        EXPECT_GT(struck, 0);
+    }
+}
+
+class grid_vs_scan : public game_state_test {};
+
+struct point_set {
+    const char* name;
+    std::vector<glm::vec3> (*points)();
+};
+
+const point_set point_sets[] = {
+    {"random_over_the_play_area",
+     [] { return random_points({-60, -20, -320}, {60, 300, 60}, 200000); }},
+    {"random_near_the_wall_and_blocks", [] { return random_points({-55, -15, -15}, {25, 15, 35}, 100000); }},
+    {"on_and_next_to_every_face_and_corner", faces_and_corners},
+    {"nan_infinite_and_far", odd_points},
+};
+
+class real_scene : public grid_vs_scan, public testing::WithParamInterface<point_set> {};
+
+TEST_P(real_scene, grid_answers_as_the_scan)
+{
+    game_scene scene;
+    assemble_scene(scene);
+    spawn_target_callback();  // the 54th target too
+    expect_same_answers(GetParam().points());
+}
+
+INSTANTIATE_TEST_SUITE_P(shots, real_scene, testing::ValuesIn(point_sets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(grid_vs_scan, overlapping_boxes_within_and_across_objects_and_a_ball_between)
+{
+    test_block first(glm::vec3(4.0f), {{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {3.5f, 0, 0}});
+    ball_object ball({{2, 0, 0}, {20, 0, 0}});
+    test_block second(glm::vec3(6.0f, 2.0f, 6.0f), {{2, 0, 0}, {0, 0, 0}, {21, 0, 0}});
+    test_block flat(glm::vec3(8.0f, 0.0f, 8.0f), {{0, 0, 0}});  // holds no point
+    plain_object nothing;
+    nothing.collidable = true;
+    scene_objects = {&nothing, &first, &ball, &flat, &second};
+    std::vector<glm::vec3> points = random_points({-6, -4, -6}, {26, 4, 6}, 50000);
+    for (const glm::vec3 p : faces_and_corners())
+        points.push_back(p);
+    for (const glm::vec3 p : odd_points())
+        points.push_back(p);
+    expect_same_answers(points);
+}
+
+TEST_F(grid_vs_scan, an_empty_scene_and_empty_objects_strike_nothing)
+{
+    test_block empty(glm::vec3(2.0f));
+    for (const std::vector<gameobject*>& objects :
+         {std::vector<gameobject*>{}, std::vector<gameobject*>{&empty}}) {
+        scene_objects = objects;
+        broad_phase grid;
+        grid.refresh();
+        EXPECT_EQ(grid.first_strike(glm::vec3(0.0f)).object, nullptr);
+    }
+}
+
+// What a run of passes left behind, for comparing the two passes.
+struct outcome {
+    std::vector<glm::vec3> targets;
+    std::vector<glm::vec3> fragments;
+    std::vector<glm::vec3> velocities;
+    std::vector<std::size_t> wall_hits;
+    bool operator==(const outcome&) const = default;
+};
+
+void shoot(glm::vec3 at) { projectiles.add_shot(at, glm::vec3(0.0f, 0.0f, 0.1f), 1000.0f, false); }
+
+// Three passes through `pass`: between the first and second a target is
+// removed and a shot added in the target after it, between the second and
+// third a target is spawned where a shot already waits.
+outcome play(void (*pass)())
+{
+    reset_game_state();
+    counting_block wall(glm::vec3(40.0f, 2.0f, 40.0f), {{0, -1, 0}});
+    targets.locations = {{0, 0, 0}, {5, 0, 0}, {25, 0, 0}, {40, 0, 0}, {60, 0, 0}, {100, 0, 0},
+                         {120, 0, 0}};
+    scene_objects = {&projectiles, &targets, &fragments, &wall};
+    // Two shots where the first two targets overlap (the second strikes the
+    // target that moved down into index 0), one in a later target (two
+    // places down by then), one on a face, one in the wall only, one where
+    // the spawned target will appear.
+    for (const glm::vec3 at : std::initializer_list<glm::vec3>{
+             {4, 0, 0}, {4.5f, 1, 1}, {100, 0, 0}, {32.5f, 0, 0}, {-15, -1.5f, 0}, {-10, 5, 10}})
+        shoot(at);
+    std::srand(3);
+    pass();
+    targets.hit(1);  // the target at 40: the one at 60 moves down
+    shoot({60, 0, 0});
+    pass();
+    spawn_target_callback();
+    pass();
+    return {targets.locations, fragments.locations, projectiles.velocities, wall.hits};
+}
+
+TEST_F(grid_vs_scan, passes_agree_while_targets_are_struck_removed_and_added)
+{
+    const outcome scanned = play(collision_detection_scan_pass);
+    const outcome gridded = play(collision_detection_pass);
+    EXPECT_EQ(gridded, scanned);
+    // The play did what it says: three targets struck in the first pass, one
+    // removed, the one at 60 struck at its new index, the spawned one struck
+    // in the last pass, and the wall struck in every pass.
+    EXPECT_EQ(scanned.targets, (std::vector<glm::vec3>{{25, 0, 0}, {120, 0, 0}}));
+    EXPECT_EQ(scanned.fragments.size(), 600u);
+    EXPECT_EQ(scanned.wall_hits, (std::vector<std::size_t>{0, 0, 0}));
+}
+
+}  // namespace
