@@ -3,11 +3,15 @@
 // Each pass is scheduled against a deadline that advances by one period per
 // pass on the steady clock, so the late wake-ups of individual sleeps are
 // absorbed instead of accumulating.  A pass that ends a whole period or more
-// past its deadline is not made up: the schedule restarts from now.
+// past its deadline is not made up: the schedule restarts from now.  A pass
+// that ends at or past its deadline is followed by a short sleep rather than
+// at once, so the threads waiting for a lock it released, or for the CPU,
+// get in before the next pass.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 // Set once by the main thread when the render loop ends; every worker loop
@@ -28,13 +32,24 @@ private:
     clock::time_point deadline_;
 };
 
-// Repeats pass() every period until shutdown_flag is set.
+inline constexpr std::chrono::microseconds overrun_yield{50};
+
+// Repeats pass() every period until shutdown_flag is set, counting each
+// finished pass in `passes` when given.
 template <typename Pass>
-void run_paced(std::chrono::microseconds period, Pass pass)
+void run_paced(std::chrono::microseconds period, Pass pass,
+               std::atomic<std::uint64_t>* passes = nullptr)
 {
     pass_schedule schedule(period);
     while (shutdown_flag.load() == 0) {
         pass();
-        std::this_thread::sleep_until(schedule.next_deadline(pass_schedule::clock::now()));
+        if (passes != nullptr)
+            passes->fetch_add(1);
+        const pass_schedule::clock::time_point now = pass_schedule::clock::now();
+        const pass_schedule::clock::time_point deadline = schedule.next_deadline(now);
+        if (deadline > now)
+            std::this_thread::sleep_until(deadline);
+        else
+            std::this_thread::sleep_for(overrun_yield);
     }
 }

@@ -40,10 +40,19 @@ void animation_pass()
         object->animate();
 }
 
-void player_movement_loop() { run_paced(player_movement_period, player_movement_pass); }
-void object_movement_loop() { run_paced(object_movement_period, object_movement_pass); }
-void animation_loop() { run_paced(animation_period, animation_pass); }
+worker_pass_counts worker_passes;
+
+void player_movement_loop()
+{
+    run_paced(player_movement_period, player_movement_pass, &worker_passes.player_movement);
+}
+void object_movement_loop()
+{
+    run_paced(object_movement_period, object_movement_pass, &worker_passes.object_movement);
+}
+void animation_loop() { run_paced(animation_period, animation_pass, &worker_passes.animation); }
 void collision_detection_loop()
 {
-    run_paced(collision_detection_period, collision_detection_pass);
+    run_paced(collision_detection_period, collision_detection_pass,
+              &worker_passes.collision_detection);
 }

@@ -6,12 +6,23 @@
 // makes an OpenGL call; scene_objects is read-only while they run.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 inline constexpr std::chrono::microseconds player_movement_period{1000};
 inline constexpr std::chrono::microseconds object_movement_period{1000};
 inline constexpr std::chrono::microseconds animation_period{10000};
 inline constexpr std::chrono::microseconds collision_detection_period{1000};
+
+// Passes finished by each loop since start; read by the statistics line.
+struct worker_pass_counts {
+    std::atomic<std::uint64_t> player_movement{0};
+    std::atomic<std::uint64_t> object_movement{0};
+    std::atomic<std::uint64_t> animation{0};
+    std::atomic<std::uint64_t> collision_detection{0};
+};
+extern worker_pass_counts worker_passes;
 
 // Keeps the eye on the instance the player stands on, then moves every object.
 void object_movement_pass();
