@@ -19,6 +19,7 @@
 #include "app/input.h"
 #include "app/player.h"
 #include "app/scene_setup.h"
+#include "app/stats_line.h"
 #include "render/shader_program.h"
 #include "sim/pacing.h"
 #include "sim/worker_loops.h"
@@ -130,8 +131,11 @@ int run_scene(GLFWwindow* window)
     glEnable(GL_DEPTH_TEST);
 
     glm::mat4 view(1.0f);
-    while (glfwWindowShouldClose(window) == 0)
+    stats_reporter stats(stats_requested());
+    while (glfwWindowShouldClose(window) == 0) {
         render_frame(window, view);
+        stats.frame_done();
+    }
 
     shutdown_flag = 1;
     player_movement_thread.join();

@@ -14,6 +14,7 @@ import contextlib
 import math
 import os
 import random
+import re
 import time
 
 import numpy as np
@@ -22,7 +23,8 @@ from harness import (
     FOCAL, KEYED_IMAGES, RED, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W, SPAWNED_TARGET,
     START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
     ScenarioFailed, Session, XServer, black_mask, check, check_no_sanitizer_report,
-    check_output, check_start_output, clip_box, count_blobs, frames_alike, landed_fix,
+    check_output, check_start_output, clip_box, count_blobs, expected_output, frames_alike,
+    landed_fix,
     locate_by_wall, log,
     magenta_mask, prepare_workdir, project, project_box, runs, strafe_to_x, wall_fix,
     yellow_mask)
@@ -59,15 +61,16 @@ class Context:
             server.stop()
 
     @contextlib.contextmanager
-    def session(self, name, keyed=False, remove=(), replace=None):
+    def session(self, name, keyed=False, remove=(), replace=None, env=None):
         """A prepared working directory, a private X server and the game in
         it, ready to open; everything is torn down afterwards."""
         workdir = self.workdir(name)
         images = dict(KEYED_IMAGES) if keyed else {}
         images.update(replace or {})
         prepare_workdir(workdir, self.assets, self.binary, remove, images)
+        game_env = dict(self.game_env, **(env or {}))
         with self.server(name) as server:
-            session = Session(Game(self.binary, workdir, self.game_env), server,
+            session = Session(Game(self.binary, workdir, game_env), server,
                               os.path.join(workdir, "shots"))
             try:
                 yield session
@@ -661,3 +664,46 @@ def activation_area(ctx):
         log(f"spawn region {region}: {share:.2f} target")
         check(share >= 0.5, "no target appeared at (-10, 5, 10)")
         ctx.finish(s)
+
+
+STATS_LINE = re.compile(r"stats fps=\d+\.\d player=\d+\.\d{3} object=\d+\.\d{3} "
+                        r"animation=\d+\.\d{3} collision=\d+\.\d{3} shots=(\d+) "
+                        r"debris=(\d+) max_lock_wait_ms=\d+\.\d{2}\n")
+
+
+@scenario
+def stats_line(ctx):
+    """(k) With FPS_DEMO_STATS=1 the game prints a statistics line once a
+    second, in its exact form, counting the shots in flight; everything
+    else it prints is the normal start-up text.  (Without the variable the
+    other scenarios check that output byte for byte.)"""
+    with ctx.session("stats_line", env={"FPS_DEMO_STATS": "1"}) as s:
+        s.open()
+        s.wait_landed()
+
+        def stats_lines():
+            return STATS_LINE.findall(s.game.stdout())
+
+        wait_for("two statistics lines", lambda: len(stats_lines()) >= 2 or None, 20.0, 0.2)
+        check(all(int(shots) == 0 for shots, _ in stats_lines()),
+              "shots counted before any was fired")
+        for _ in range(3):
+            s.click(1)
+        # Plain shots live ten seconds: a later line counts all three.
+        wait_for("a line counting the three shots",
+                 lambda: any(int(shots) >= 3 for shots, _ in stats_lines()) or None, 10.0, 0.2)
+        code = s.close(timeout=60.0)
+    check(code == 0, f"exit status {code} after the close request, expected 0")
+    out = s.game.stdout()
+    lines = [line + "\n" for line in out.split("\n")[:-1]]
+    stats = [line for line in lines if line.startswith("stats ")]
+    check(all(STATS_LINE.fullmatch(line) for line in stats),
+          f"a statistics line out of form: {[l for l in stats if not STATS_LINE.fullmatch(l)]}")
+    rest = "".join(line for line in lines if not line.startswith("stats ")) + \
+        (out.split("\n")[-1])
+    threads = re.match(r"Supported threads:  (\d+)\n", rest)
+    check(threads is not None, "output does not begin with the thread count")
+    expected, started = expected_output(s.game.workdir, threads.group(1))
+    check(started, "the scene failed to start")
+    check_output(rest, expected, "output besides the statistics lines")
+    check_no_sanitizer_report(s.game)
