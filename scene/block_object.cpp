@@ -4,13 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-bool box_contains(glm::vec3 centre, glm::vec3 half_extent, glm::vec3 point, float radius)
-{
-    return half_extent.x + radius > std::fabs(centre.x - point.x) &&
-           half_extent.y + radius > std::fabs(centre.y - point.y) &&
-           half_extent.z + radius > std::fabs(centre.z - point.z);
-}
-
 bool block_object::contains_locked(glm::vec3 point, std::size_t index, float radius) const
 {
     if (index >= locations.size())

@@ -7,6 +7,8 @@
 // thread that already holds the projectiles' lock.
 #pragma once
 
+#include <cmath>
+
 #include "scene/gameobject.h"
 
 class block_object : public virtual gameobject {
@@ -28,5 +30,11 @@ private:
     bool contains_locked(glm::vec3 point, std::size_t index, float radius) const;
 };
 
-// The strict grown-box containment test shared by blocks and activation areas.
-bool box_contains(glm::vec3 centre, glm::vec3 half_extent, glm::vec3 point, float radius);
+// The strict grown-box containment test shared by blocks, activation areas
+// and the collision grid.  Inline: the collision pass runs it per shot.
+inline bool box_contains(glm::vec3 centre, glm::vec3 half_extent, glm::vec3 point, float radius)
+{
+    return half_extent.x + radius > std::fabs(centre.x - point.x) &&
+           half_extent.y + radius > std::fabs(centre.y - point.y) &&
+           half_extent.z + radius > std::fabs(centre.z - point.z);
+}

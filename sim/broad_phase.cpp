@@ -11,9 +11,9 @@
 namespace {
 
 // A few units: a target spans a handful of cells, a brick one or two.
-constexpr double cell_edge = 4.0;
+constexpr float cell_edge = 4.0f;
 // Far-flung boxes make the cells coarser instead of the grid huge.
-constexpr double max_cells_per_axis = 96.0;
+constexpr float max_cells_per_axis = 96.0f;
 // Widens every box a little beyond its float faces, so that a point the
 // float test puts inside can never round into a neighbouring cell.
 constexpr double relative_margin = 1e-5;
@@ -24,8 +24,8 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 bool holds_nothing(glm::vec3 half) { return !(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f); }
 
 struct extent {
-    double lo[3];
-    double hi[3];
+    float lo[3];
+    float hi[3];
 };
 
 extent box_extent(glm::vec3 centre, glm::vec3 half)
@@ -35,8 +35,8 @@ extent box_extent(glm::vec3 centre, glm::vec3 half)
         const double c = centre[axis];
         const double h = half[axis];
         const double margin = relative_margin * (std::fabs(c) + h);
-        e.lo[axis] = c - h - margin;
-        e.hi[axis] = c + h + margin;
+        e.lo[axis] = static_cast<float>(c - h - margin);
+        e.hi[axis] = static_cast<float>(c + h + margin);
     }
     return e;
 }
@@ -107,10 +107,10 @@ bool broad_phase::usable(const indexed_object& entry, glm::vec3 centre)
     return entry.gridded && !holds_nothing(entry.half_extent) && finite(centre);
 }
 
-void broad_phase::place_grid()
+bool broad_phase::place_grid()
 {
-    double lo[3] = {INFINITY, INFINITY, INFINITY};
-    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (const indexed_object& entry : objects_) {
         for (const glm::vec3 centre : entry.centres) {
             if (!usable(entry, centre))
@@ -122,21 +122,31 @@ void broad_phase::place_grid()
             }
         }
     }
-    for (int axis = 0; axis < 3; ++axis)
-        cells_[axis] = 0;
-    if (!(lo[0] <= hi[0]))  // no box holds anything: an empty grid
-        return;
     for (int axis = 0; axis < 3; ++axis) {
-        const double edge = std::max(cell_edge, (hi[axis] - lo[axis]) / max_cells_per_axis);
-        origin_[axis] = lo[axis];
-        inverse_cell_[axis] = 1.0 / edge;
-        cells_[axis] = static_cast<std::int64_t>(std::floor((hi[axis] - lo[axis]) / edge)) + 1;
+        cells_[axis] = 0;
+        cell_limit_[axis] = 0.0f;
     }
+    if (!(lo[0] <= hi[0]))  // no box holds anything: an empty grid
+        return true;
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(hi[axis] - lo[axis]))
+            return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float edge = std::max(cell_edge, (hi[axis] - lo[axis]) / max_cells_per_axis);
+        origin_[axis] = lo[axis];
+        inverse_cell_[axis] = 1.0f / edge;
+        cells_[axis] = cell_along(axis, hi[axis]) + 1;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        cell_limit_[axis] = static_cast<float>(cells_[axis]);
+    return true;
 }
 
-std::int64_t broad_phase::cell_along(int axis, double v) const
+// Every box's lower and upper extent is at or past the origin, so this is
+// never negative for them, and truncation is the floor.
+std::int64_t broad_phase::cell_along(int axis, float v) const
 {
-    return static_cast<std::int64_t>(std::floor((v - origin_[axis]) * inverse_cell_[axis]));
+    return static_cast<std::int64_t>((v - origin_[axis]) * inverse_cell_[axis]);
 }
 
 template <typename Visit>
@@ -170,7 +180,13 @@ void broad_phase::visit_box_cells(Visit visit) const
 // its candidates in scene order.
 void broad_phase::build_grid()
 {
-    place_grid();
+    if (!place_grid()) {
+        // Boxes spread over more than float can span: let every object
+        // answer for itself.
+        for (indexed_object& entry : objects_)
+            entry.gridded = false;
+        ungridded_ = objects_.size();
+    }
     const auto total = static_cast<std::size_t>(cells_[0] * cells_[1] * cells_[2]);
     cell_start_.assign(total + 1, 0);
     visit_box_cells([this](std::size_t cell, const candidate&) { ++cell_start_[cell + 1]; });
@@ -181,33 +197,15 @@ void broad_phase::build_grid()
     visit_box_cells([this, &fill](std::size_t cell, const candidate& box) {
         candidates_[fill[cell]++] = box;
     });
+    occupied_.assign(total / 64 + 1, 0);
+    for (std::size_t c = 0; c < total; ++c)
+        if (cell_start_[c + 1] != cell_start_[c])
+            occupied_[c / 64] |= std::uint64_t{1} << (c % 64);
 }
 
-std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
-    glm::vec3 point) const
-{
-    std::int64_t at[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const double v = std::floor((static_cast<double>(point[axis]) - origin_[axis]) *
-                                    inverse_cell_[axis]);
-        // Written so that NaN fails too: NaN is never inside.
-        if (!(v >= 0.0 && v < static_cast<double>(cells_[axis])))
-            return {nullptr, nullptr};
-        at[axis] = static_cast<std::int64_t>(v);
-    }
-    const auto c = static_cast<std::size_t>((at[2] * cells_[1] + at[1]) * cells_[0] + at[0]);
-    return {candidates_.data() + cell_start_[c], candidates_.data() + cell_start_[c + 1]};
-}
-
-strike broad_phase::first_strike(glm::vec3 point) const
+strike broad_phase::first_strike_in_order(glm::vec3 point) const
 {
     auto [next, end] = cell_of(point);
-    if (ungridded_ == 0) {
-        for (; next != end; ++next)
-            if (box_contains(next->centre, next->half_extent, point, 0.0f))
-                return {objects_[next->rank].object, static_cast<int>(next->index), next->rank};
-        return {};
-    }
     for (std::size_t rank = 0; rank < objects_.size(); ++rank) {
         const indexed_object& entry = objects_[rank];
         if (!entry.gridded) {

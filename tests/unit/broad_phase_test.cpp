@@ -146,6 +146,24 @@ TEST_F(grid_vs_scan, overlapping_boxes_within_and_across_objects_and_a_ball_betw
     expect_same_answers(points);
 }
 
+TEST_F(grid_vs_scan, boxes_at_the_ends_of_float_and_unbounded_boxes_agree_too)
+{
+    const float huge = 3e38f;
+    test_block far_apart(glm::vec3(2.0f), {{huge, 0, 0}, {-huge, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {0, 0, 0}});
+    test_block endless(glm::vec3(inf, 1.0f, 1.0f), {{0, 5, 0}});
+    test_block tiny(glm::vec3(1e-30f), {{1, 1, 1}});
+    std::vector<glm::vec3> points = odd_points();
+    for (const glm::vec3 p : std::initializer_list<glm::vec3>{
+             {huge, 0, 0}, {-huge, 0.5f, 0}, {huge, 5, 0}, {-1e20f, 5.2f, 0.3f}, {1, 1, 1}, {0.5f, 0, 0}})
+        points.push_back(p);
+    for (const std::vector<gameobject*>& objects :
+         {std::vector<gameobject*>{&far_apart}, std::vector<gameobject*>{&endless, &tiny},
+          std::vector<gameobject*>{&tiny, &far_apart, &endless}}) {
+        scene_objects = objects;
+        expect_same_answers(points);
+    }
+}
+
 TEST_F(grid_vs_scan, an_empty_scene_and_empty_objects_strike_nothing)
 {
     test_block empty(glm::vec3(2.0f));

@@ -1,0 +1,128 @@
+// collision_bench.cpp - Google Benchmark figures for the two per-shot costs
+// of heavy fire: the collision pass (plain scan against the grid) over the
+// real scene's collidable objects, and the removal of expired shots (one
+// compaction against the old erase-per-shot step).
+//
+// Read "per_shot" as the time of one pass divided by the shots in it.
+// Usage: collision_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "app/scene_setup.h"
+#include "game/projectile.h"
+#include "game/target.h"
+#include "reference_move.h"
+#include "scene/block_object.h"
+#include "sim/collision_detection.h"
+
+namespace {
+
+// The play area: the targets' columns and row, the wall and the blocks.
+constexpr glm::vec3 area_low{-60.0f, -10.0f, -320.0f};
+constexpr glm::vec3 area_high{60.0f, 300.0f, 60.0f};
+constexpr float expired_lifetime = 10.0f;
+constexpr float lasting_lifetime = 1e9f;
+
+// The real scene, assembled once without any GPU side.
+void assemble_once()
+{
+    static game_scene scene;
+    static const bool assembled = (assemble_scene(scene), true);
+    (void)assembled;
+}
+
+bool inside_a_target(glm::vec3 p)
+{
+    for (const glm::vec3 centre : targets.locations)
+        if (box_contains(centre, targets.scale / 2.0f, p, 0.0f))
+            return true;
+    return false;
+}
+
+// Random shots over the play area, none inside a target, so the passes
+// strike only walls (which keep their boxes) and every iteration does the
+// same work.  Shots stay put: zero velocity.
+void place_shots(int count)
+{
+    projectiles.locations.clear();
+    projectiles.velocities.clear();
+    projectiles.lifetimes.clear();
+    projectiles.explodes.clear();
+    std::mt19937 generator(42);
+    std::uniform_real_distribution<float> x(area_low.x, area_high.x);
+    std::uniform_real_distribution<float> y(area_low.y, area_high.y);
+    std::uniform_real_distribution<float> z(area_low.z, area_high.z);
+    while (static_cast<int>(projectiles.locations.size()) < count) {
+        const glm::vec3 p(x(generator), y(generator), z(generator));
+        if (!inside_a_target(p))
+            projectiles.add_shot(p, glm::vec3(0.0f), lasting_lifetime, false);
+    }
+}
+
+void collision_pass(benchmark::State& state, void (*pass)())
+{
+    assemble_once();
+    const auto shots = static_cast<int>(state.range(0));
+    place_shots(shots);
+    pass();  // builds the grid once, outside the timing
+    for (auto _ : state)
+        pass();
+    state.counters["per_shot"] = benchmark::Counter(
+        static_cast<double>(shots), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+
+void collision_scan(benchmark::State& state) { collision_pass(state, collision_detection_scan_pass); }
+void collision_grid(benchmark::State& state) { collision_pass(state, collision_detection_pass); }
+
+BENCHMARK(collision_scan)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(collision_grid)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// n plain shots, every (n / k)-th of them expiring in the next step.
+void fill_expiring(int n, int k)
+{
+    projectiles.locations.assign(n, glm::vec3(0.0f));
+    projectiles.velocities.assign(n, glm::vec3(0.0f, 0.0f, 0.1f));
+    projectiles.lifetimes.assign(n, lasting_lifetime);
+    projectiles.explodes.assign(n, false);
+    if (k == 0)
+        return;
+    const int stride = n / k;
+    for (int i = 0; i < k; ++i)
+        projectiles.lifetimes[static_cast<std::size_t>(i * stride)] = expired_lifetime;
+}
+
+void removal(benchmark::State& state, bool compaction)
+{
+    const auto n = static_cast<int>(state.range(0));
+    const auto k = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_expiring(n, k);
+        shot_arrays old_style = copy_shots(projectiles);
+        state.ResumeTiming();
+        if (compaction)
+            projectiles.move();
+        else
+            reference_move(old_style);
+    }
+    state.counters["per_shot"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                    benchmark::Counter::kInvert);
+}
+
+void removal_compaction(benchmark::State& state) { removal(state, true); }
+void removal_erase_each(benchmark::State& state) { removal(state, false); }
+
+// Args: shots in flight, shots expiring in the step.
+BENCHMARK(removal_compaction)
+    ->Args({20000, 0})->Args({5000, 200})->Args({20000, 200})->Args({20000, 5000})
+    ->Args({20000, 20000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(removal_erase_each)
+    ->Args({20000, 0})->Args({5000, 200})->Args({20000, 200})->Args({20000, 5000})
+    ->Args({20000, 20000})->Unit(benchmark::kMicrosecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
