@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""load_bench.py - the real game under heavy fire, measured by its own
+statistics line (FPS_DEMO_STATS=1).
+
+    load_bench.py --game BINARY [--loads 5000,20000] [--seconds 6] [--work DIR]
+
+Runs BINARY (any build of the game; its assets are read from the binary's
+own directory) in a private Xvfb, lets the player land, records the 0-shot
+baseline, then drives heavy fire with real X input (right clicks in
+bursts, turning, walking) up to each load in turn and holds it there.  At
+each load it takes the median of every figure over the given seconds and
+prints one table, baseline first.  Right-click shots burst into 200 after
+about a second and those live about a second, so about 100 clicks a second
+hold 20000 shots.  Figures depend on the machine: compare rows of one run.
+
+Needs Xvfb, xdotool and the distribution's python3 with python3-xlib and
+python3-numpy (scripts/install_deps.sh installs them).
+"""
+
+import argparse
+import os
+import re
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+from harness import Game, Session, XServer, log, prepare_workdir  # noqa: E402
+
+FIELDS = ("fps", "player", "object", "animation", "collision", "shots", "debris",
+          "max_lock_wait_ms")
+STATS_LINE = re.compile(r"^stats " + " ".join(f"{f}=(\\S+)" for f in FIELDS) + "$", re.M)
+SHOTS_PER_CLICK = 200      # a right-click shot bursts into 200
+CLICK_BURST_SECONDS = 0.1  # clicks go out in small bursts this often
+RAMP_LIMIT_SECONDS = 40.0
+NEAR_TARGET = 0.2          # a load counts as reached within 20 %
+
+
+class Stats:
+    """The statistics lines the game has printed so far."""
+
+    def __init__(self, game):
+        self.game = game
+
+    def lines(self):
+        return [dict(zip(FIELDS, map(float, m.groups())))
+                for m in STATS_LINE.finditer(self.game.stdout())]
+
+    def wait_new(self, after, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            if len(lines) > after:
+                return lines
+            if not self.game.running() or time.monotonic() > deadline:
+                raise SystemExit("the game stopped printing statistics lines")
+            time.sleep(0.1)
+
+
+class Driver(threading.Thread):
+    """Right clicks at a rate that holds `target` shots, with turning and
+    walking between bursts.  The rate follows the shots the game reports."""
+
+    def __init__(self, session, stats):
+        super().__init__(daemon=True)
+        self.session = session
+        self.stats = stats
+        self.target = 0
+        self.owed = 0.0
+        self.stopping = False
+
+    def run(self):
+        step = 0
+        keys = ("w", "a", "s", "d")
+        gain = 1.0
+        seen = 0
+        while not self.stopping:
+            lines = self.stats.lines()
+            shots = lines[-1]["shots"] if lines else 0.0
+            if self.target and len(lines) > seen and shots > 0:
+                # Once per line: nudge the rate toward the target, gently,
+                # since a click's burst shows only a second or two later.
+                gain = min(2.0, max(0.5, gain * (self.target / shots) ** 0.2))
+            seen = len(lines)
+            # Each click holds about 201 shots for a second of game passes;
+            # above the target, let the shots run out.
+            per_second = gain * self.target / (SHOTS_PER_CLICK + 1) if shots < self.target else 0.0
+            self.owed += per_second * CLICK_BURST_SECONDS
+            clicks = int(self.owed)
+            self.owed -= clicks
+            if clicks:
+                self.session._xdotool("click", "--repeat", clicks, "--delay", 1, 3)
+            # Sway the view and step about, as a player under fire would.
+            self.session._xdotool("mousemove_relative", "--", 40 if step % 8 < 4 else -40, 0)
+            key = keys[step % len(keys)]
+            self.session._xdotool("keydown", key)
+            time.sleep(CLICK_BURST_SECONDS)
+            self.session._xdotool("keyup", key)
+            step += 1
+
+
+def measure(stats, seconds):
+    """Medians of each figure over the next `seconds` lines."""
+    start = len(stats.lines())
+    lines = stats.wait_new(start)
+    while len(lines) < start + seconds:
+        lines = stats.wait_new(len(lines))
+    window = lines[start:start + seconds]
+    return {f: statistics.median(line[f] for line in window) for f in FIELDS}
+
+
+def hold_load(driver, stats, load):
+    driver.target = load
+    deadline = time.monotonic() + RAMP_LIMIT_SECONDS
+    near = 0
+    seen = len(stats.lines())
+    while near < 2:
+        lines = stats.wait_new(seen)
+        seen = len(lines)
+        near = near + 1 if abs(lines[-1]["shots"] - load) <= NEAR_TARGET * load else 0
+        if time.monotonic() > deadline:
+            log(f"load {load} not reached in {RAMP_LIMIT_SECONDS:.0f} s "
+                f"(at {lines[-1]['shots']:.0f} shots); measuring anyway")
+            break
+
+
+def print_table(rows):
+    header = ["load"] + list(FIELDS)
+    formats = {"fps": "{:.1f}", "shots": "{:.0f}", "debris": "{:.0f}", "max_lock_wait_ms": "{:.2f}"}
+    table = [header]
+    for load, figures in rows:
+        table.append([str(load)] + [formats.get(f, "{:.3f}").format(figures[f]) for f in FIELDS])
+    widths = [max(len(row[i]) for row in table) for i in range(len(header))]
+    for row in table:
+        print("  ".join(cell.rjust(width) for cell, width in zip(row, widths)))
+    sys.stdout.flush()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--game", required=True, help="the game binary to run")
+    parser.add_argument("--loads", default="5000,20000", help="shot counts to hold, in order")
+    parser.add_argument("--seconds", type=int, default=6, help="statistics lines per median")
+    parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
+    args = parser.parse_args()
+    loads = [int(x) for x in args.loads.split(",") if x]
+    game_path = os.path.abspath(args.game)
+    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="load_bench."))
+    workdir = os.path.join(work, "game")
+    prepare_workdir(workdir, os.path.dirname(game_path), game_path)
+
+    rows = []
+    with XServer(os.path.join(work, "xvfb.log")) as server:
+        session = Session(Game(game_path, workdir, {"FPS_DEMO_STATS": "1"}), server,
+                          os.path.join(work, "shots"))
+        try:
+            session.open()
+            session.wait_landed()
+            stats = Stats(session.game)
+            # The turret starts ten seconds in: the baseline comes first.
+            rows.append((0, measure(stats, min(args.seconds, 6))))
+            print_table(rows)
+            driver = Driver(session, stats)
+            driver.start()
+            for load in loads:
+                hold_load(driver, stats, load)
+                rows.append((load, measure(stats, args.seconds)))
+                print_table(rows[-1:])
+            driver.stopping = True
+            driver.join()
+            session.close(timeout=60.0)
+        finally:
+            session.shutdown()
+    print()
+    print(f"game: {game_path}")
+    print_table(rows)
+    log(f"game output kept in {workdir}")
+
+
+if __name__ == "__main__":
+    main()
