@@ -73,7 +73,10 @@ void collision_pass(benchmark::State& state, void (*pass)())
                                         benchmark::Counter::kInvert);
 }
 
-void collision_scan(benchmark::State& state) { collision_pass(state, collision_detection_scan_pass); }
+void collision_scan(benchmark::State& state)
+{
+    collision_pass(state, collision_detection_scan_pass);
+}
 void collision_grid(benchmark::State& state) { collision_pass(state, collision_detection_pass); }
 
 BENCHMARK(collision_scan)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);

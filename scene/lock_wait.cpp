@@ -11,8 +11,9 @@ constexpr std::chrono::microseconds yield_step{20};
 
 void record_wait(lock_wait_record& record, std::int64_t waited_ns)
 {
-    std::int64_t longest = record.longest_wait_ns.load();
-    while (waited_ns > longest && !record.longest_wait_ns.compare_exchange_weak(longest, waited_ns)) {
+    std::atomic<std::int64_t>& longest = record.longest_wait_ns;
+    std::int64_t seen = longest.load();
+    while (waited_ns > seen && !longest.compare_exchange_weak(seen, waited_ns)) {
     }
 }
 

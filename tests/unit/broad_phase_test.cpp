@@ -111,7 +111,8 @@ struct point_set {
 const point_set point_sets[] = {
     {"random_over_the_play_area",
      [] { return random_points({-60, -20, -320}, {60, 300, 60}, 200000); }},
-    {"random_near_the_wall_and_blocks", [] { return random_points({-55, -15, -15}, {25, 15, 35}, 100000); }},
+    {"random_near_the_wall_and_blocks",
+     [] { return random_points({-55, -15, -15}, {25, 15, 35}, 100000); }},
     {"on_and_next_to_every_face_and_corner", faces_and_corners},
     {"nan_infinite_and_far", odd_points},
 };
@@ -149,12 +150,14 @@ TEST_F(grid_vs_scan, overlapping_boxes_within_and_across_objects_and_a_ball_betw
 TEST_F(grid_vs_scan, boxes_at_the_ends_of_float_and_unbounded_boxes_agree_too)
 {
     const float huge = 3e38f;
-    test_block far_apart(glm::vec3(2.0f), {{huge, 0, 0}, {-huge, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {0, 0, 0}});
+    test_block far_apart(glm::vec3(2.0f),
+                         {{huge, 0, 0}, {-huge, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {0, 0, 0}});
     test_block endless(glm::vec3(inf, 1.0f, 1.0f), {{0, 5, 0}});
     test_block tiny(glm::vec3(1e-30f), {{1, 1, 1}});
     std::vector<glm::vec3> points = odd_points();
     for (const glm::vec3 p : std::initializer_list<glm::vec3>{
-             {huge, 0, 0}, {-huge, 0.5f, 0}, {huge, 5, 0}, {-1e20f, 5.2f, 0.3f}, {1, 1, 1}, {0.5f, 0, 0}})
+             {huge, 0, 0}, {-huge, 0.5f, 0}, {huge, 5, 0}, {-1e20f, 5.2f, 0.3f}, {1, 1, 1},
+             {0.5f, 0, 0}})
         points.push_back(p);
     for (const std::vector<gameobject*>& objects :
          {std::vector<gameobject*>{&far_apart}, std::vector<gameobject*>{&endless, &tiny},
