@@ -8,7 +8,8 @@
 //
 // Usage (needs DISPLAY; bench/run_frame_bench.sh starts a private Xvfb):
 //   frame_bench [--shots 0,5000,20000] [--debris] [--allocator both|tuned|default]
-//               [--warm-seconds 4] [--run-dir DIR]
+//               [--warm-seconds 4] [--cpu-time] [--run-dir DIR]
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,20 @@ double ms_since(steady::time_point start)
     return std::chrono::duration<double, std::milli>(steady::now() - start).count();
 }
 
+// Frames and steps are timed on the wall clock, or with --cpu-time on the
+// CPU time of the whole process (every renderer thread included), which a
+// busy machine disturbs less.
+bool use_cpu_time = false;
+
+double clock_ms()
+{
+    if (!use_cpu_time)
+        return std::chrono::duration<double, std::milli>(steady::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -103,7 +118,7 @@ double median(std::vector<double> v)
 // work of a step is finished before the next one starts.
 struct step_clock {
     bool split = false;
-    steady::time_point last = steady::now();
+    double last = clock_ms();
     std::vector<std::pair<std::string, double>> steps;
 
     void mark(const std::string& name)
@@ -111,8 +126,9 @@ struct step_clock {
         if (!split)
             return;
         glFinish();
-        steps.emplace_back(name, ms_since(last));
-        last = steady::now();
+        const double now = clock_ms();
+        steps.emplace_back(name, now - last);
+        last = now;
     }
 };
 
@@ -120,7 +136,7 @@ struct step_clock {
 // is really drawn when the clock stops.
 void run_frame(GLFWwindow* window, step_clock& clock)
 {
-    clock.last = steady::now();
+    clock.last = clock_ms();
     glfwPollEvents();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -145,9 +161,9 @@ void run_frame(GLFWwindow* window, step_clock& clock)
 double timed_frame(GLFWwindow* window)
 {
     step_clock clock;
-    const auto start = steady::now();
+    const double start = clock_ms();
     run_frame(window, clock);
-    return ms_since(start);
+    return clock_ms() - start;
 }
 
 void add_shots_in_view(int count)
@@ -294,7 +310,8 @@ case_result run_case(const options& opt, int shots, bool tuned)
     std::ostringstream cmd;
     cmd << "'" << self_path() << "' --child --shots " << shots << " --warm-seconds "
         << opt.warm_seconds << " --run-dir '" << opt.run_dir << "'"
-        << (opt.debris ? " --debris" : "") << (tuned ? "" : " --allocator default");
+        << (opt.debris ? " --debris" : "") << (use_cpu_time ? " --cpu-time" : "")
+        << (tuned ? "" : " --allocator default");
     FILE* pipe = popen(cmd.str().c_str(), "r");
     if (pipe == nullptr)
         return r;
@@ -336,7 +353,9 @@ void print_tables(const std::vector<case_result>& results, const options& opt)
     std::printf("\nmachine: %s, %ld cores online; renderer: %s\n", cpu_model().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), renderer_name.c_str());
     std::printf("debris in view: %s\n\n", opt.debris ? "5300 pieces" : "none");
-    std::printf("Whole frame, ms (median; events, clears, every draw, swap, glFinish)\n");
+    const char* clock_name = use_cpu_time ? "process CPU time" : "wall clock";
+    std::printf("Whole frame, ms of %s (median; events, clears, every draw, swap, glFinish)\n",
+                clock_name);
     std::printf("%-9s %6s %11s %13s %8s %9s  %s\n", "allocator", "shots", "first frame",
                 "first second", "(frames)", "warmed up", "framebuffer");
     for (const case_result& r : results) {
@@ -351,8 +370,9 @@ void print_tables(const std::vector<case_result>& results, const options& opt)
         std::printf("%-9s %6s %11.1f %13.1f %8zu %9.1f  %s\n", allocator.c_str(), shots.c_str(),
                     r.first, r.fresh, r.fresh_frames, r.warm, r.size.c_str());
     }
-    std::printf("\nPer step of a warmed-up frame, ms (median of %d; glFinish after each step)\n",
-                breakdown_frames);
+    std::printf("\nPer step of a warmed-up frame, ms of %s (median of %d; glFinish after each "
+                "step)\n",
+                clock_name, breakdown_frames);
     std::printf("%-16s", "step");
     for (const case_result& r : results)
         std::printf(" %13s", r.label.c_str());
@@ -379,6 +399,8 @@ bool parse_options(int argc, char** argv, options& opt)
         const bool has_value = i + 1 < argc;
         if (arg == "--child") {
             opt.child = true;
+        } else if (arg == "--cpu-time") {
+            use_cpu_time = true;
         } else if (arg == "--debris") {
             opt.debris = true;
         } else if (arg == "--shots" && has_value) {
@@ -412,7 +434,8 @@ int main(int argc, char** argv)
     if (!parse_options(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--shots 0,5000,20000] [--debris] "
-                     "[--allocator both|tuned|default] [--warm-seconds S] [--run-dir DIR]\n");
+                     "[--allocator both|tuned|default] [--warm-seconds S] [--cpu-time] "
+                     "[--run-dir DIR]\n");
         return 2;
     }
     if (opt.child) {
