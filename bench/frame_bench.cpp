@@ -9,6 +9,7 @@
 // Usage (needs DISPLAY; bench/run_frame_bench.sh starts a private Xvfb):
 //   frame_bench [--shots 0,5000,20000] [--debris] [--allocator both|tuned|default]
 //               [--warm-seconds 4] [--cpu-time] [--run-dir DIR]
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -158,6 +159,16 @@ void run_frame(GLFWwindow* window, step_clock& clock)
     clock.mark("swap");
 }
 
+// Page faults that fetched no data: memory handed back to the system and
+// touched again.  Counted per frame, they show the allocator's effect
+// whatever else the machine is doing.
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double timed_frame(GLFWwindow* window)
 {
     step_clock clock;
@@ -193,6 +204,17 @@ void add_debris_in_view()
     const std::lock_guard guard(fragments.lock);
     for (glm::vec3& l : fragments.locations)
         l += glm::vec3(unit(random), 0.0f, unit(random)) * debris_scatter;
+}
+
+long resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
 }
 
 GLFWwindow* open_bench_window()
@@ -250,8 +272,11 @@ int run_child(const options& opt, int shots)
 
     const auto start = steady::now();
     std::vector<double> fresh;
+    const long faults_at_start = minor_faults();
     while (ms_since(start) < fresh_seconds * 1000.0 || fresh.size() < min_fresh_frames)
         fresh.push_back(timed_frame(window));
+    const double fresh_faults =
+        static_cast<double>(minor_faults() - faults_at_start) / static_cast<double>(fresh.size());
     int warm_up = 0;
     while (ms_since(start) < opt.warm_seconds * 1000.0 || warm_up < min_warm_frames) {
         timed_frame(window);
@@ -259,8 +284,11 @@ int run_child(const options& opt, int shots)
     }
     std::vector<double> warm;
     const auto warm_start = steady::now();
+    const long faults_at_warm = minor_faults();
     while (ms_since(warm_start) < warm_measure_seconds * 1000.0 || warm.size() < min_warm_frames)
         warm.push_back(timed_frame(window));
+    const double warm_faults =
+        static_cast<double>(minor_faults() - faults_at_warm) / static_cast<double>(warm.size());
 
     std::map<std::string, std::vector<double>> step_times;
     std::vector<std::string> step_order;
@@ -275,8 +303,9 @@ int run_child(const options& opt, int shots)
         }
     }
     std::printf("@renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("@result %.1f %.1f %zu %.1f %zu %.0fx%.0f\n", fresh.front(), median(fresh),
-                fresh.size(), median(warm), warm.size(), window_width, window_height);
+    std::printf("@result %.1f %.1f %zu %.0f %.1f %zu %.0f %.0fx%.0f %ld\n", fresh.front(),
+                median(fresh), fresh.size(), fresh_faults, median(warm), warm.size(), warm_faults,
+                window_width, window_height, resident_kib());
     for (const std::string& name : step_order)
         std::printf("@step %s=%.2f\n", name.c_str(), median(step_times[name]));
     glfwDestroyWindow(window);
@@ -290,6 +319,8 @@ struct case_result {
     bool ok = false;
     double first = 0, fresh = 0, warm = 0;
     std::size_t fresh_frames = 0, warm_frames = 0;
+    double fresh_faults = 0, warm_faults = 0;
+    long resident = 0;
     std::string size;
     std::vector<std::pair<std::string, double>> steps;
 };
@@ -324,7 +355,8 @@ case_result run_case(const options& opt, int shots, bool tuned)
             renderer_name = text.substr(10);
         } else if (text.rfind("@result ", 0) == 0) {
             std::istringstream in(text.substr(8));
-            in >> r.first >> r.fresh >> r.fresh_frames >> r.warm >> r.warm_frames >> r.size;
+            in >> r.first >> r.fresh >> r.fresh_frames >> r.fresh_faults >> r.warm >>
+                r.warm_frames >> r.warm_faults >> r.size >> r.resident;
             r.ok = !in.fail();
         } else if (text.rfind("@step ", 0) == 0) {
             const std::size_t eq = text.rfind('=');
@@ -353,11 +385,15 @@ void print_tables(const std::vector<case_result>& results, const options& opt)
     std::printf("\nmachine: %s, %ld cores online; renderer: %s\n", cpu_model().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), renderer_name.c_str());
     std::printf("debris in view: %s\n\n", opt.debris ? "5300 pieces" : "none");
+    std::string framebuffer = "none";
     const char* clock_name = use_cpu_time ? "process CPU time" : "wall clock";
     std::printf("Whole frame, ms of %s (median; events, clears, every draw, swap, glFinish)\n",
                 clock_name);
-    std::printf("%-9s %6s %11s %13s %8s %9s  %s\n", "allocator", "shots", "first frame",
-                "first second", "(frames)", "warmed up", "framebuffer");
+    std::printf("%-9s %6s %11s %13s %8s %9s %9s %12s %12s  %s\n", "allocator", "shots",
+                "first frame", "first second", "(frames)", "warmed up", "(frames)",
+                "faults/frame", "faults/frame", "resident MiB");
+    std::printf("%-9s %6s %11s %13s %8s %9s %9s %12s %12s\n", "", "", "", "", "", "", "",
+                "first second", "warmed up");
     for (const case_result& r : results) {
         std::istringstream label(r.label);
         std::string allocator, shots;
@@ -367,9 +403,14 @@ void print_tables(const std::vector<case_result>& results, const options& opt)
                         shots.c_str());
             continue;
         }
-        std::printf("%-9s %6s %11.1f %13.1f %8zu %9.1f  %s\n", allocator.c_str(), shots.c_str(),
-                    r.first, r.fresh, r.fresh_frames, r.warm, r.size.c_str());
+        std::printf("%-9s %6s %11.1f %13.1f %8zu %9.1f %9zu %12.0f %12.0f  %.0f\n",
+                    allocator.c_str(), shots.c_str(), r.first, r.fresh, r.fresh_frames, r.warm,
+                    r.warm_frames, r.fresh_faults, r.warm_faults,
+                    static_cast<double>(r.resident) / 1024.0);
+        framebuffer = r.size;
     }
+    std::printf("framebuffer: %s (resident MiB: the process at the end of its run)\n",
+                framebuffer.c_str());
     std::printf("\nPer step of a warmed-up frame, ms of %s (median of %d; glFinish after each "
                 "step)\n",
                 clock_name, breakdown_frames);
