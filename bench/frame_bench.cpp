@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -44,8 +43,8 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr double fresh_seconds = 1.0;
-constexpr int min_fresh_frames = 3;
-constexpr int min_warm_frames = 5;
+constexpr std::size_t min_fresh_frames = 3;
+constexpr std::size_t min_warm_frames = 5;
 constexpr double warm_measure_seconds = 2.0;
 constexpr int breakdown_frames = 10;
 
@@ -241,55 +240,28 @@ GLFWwindow* open_bench_window()
     return window;
 }
 
-// One case: prints "@" lines for the parent to collect.
-int run_child(const options& opt, int shots)
+// Frames drawn back to back until `seconds` have passed since `since` and
+// at least `min_frames` were drawn.
+struct frame_run {
+    std::vector<double> times;
+    double faults_per_frame = 0.0;
+};
+
+frame_run run_frames(GLFWwindow* window, steady::time_point since, double seconds,
+                     std::size_t min_frames)
 {
-    if (opt.tuned)
-        tune_allocator();
-    if (chdir(opt.run_dir.c_str()) != 0) {
-        std::fprintf(stderr, "frame_bench: cannot enter %s\n", opt.run_dir.c_str());
-        return 1;
-    }
-    if (!allocate_shader_buffer())
-        return 1;
-    GLFWwindow* window = open_bench_window();
-    if (window == nullptr)
-        return 1;
-    reset_player_state();
-    camera_position.store(bench_eye);
-    game_scene scene;
-    assemble_scene(scene);
-    for (gameobject* object : scene_objects) {
-        if (object->init() != 0) {
-            std::fprintf(stderr, "frame_bench: an object failed to init\n");
-            return 1;
-        }
-    }
-    add_shots_in_view(shots);
-    if (opt.debris)
-        add_debris_in_view();
-    glEnable(GL_DEPTH_TEST);
+    frame_run run;
+    const long faults_before = minor_faults();
+    while (ms_since(since) < seconds * 1000.0 || run.times.size() < min_frames)
+        run.times.push_back(timed_frame(window));
+    run.faults_per_frame = static_cast<double>(minor_faults() - faults_before) /
+                           static_cast<double>(run.times.size());
+    return run;
+}
 
-    const auto start = steady::now();
-    std::vector<double> fresh;
-    const long faults_at_start = minor_faults();
-    while (ms_since(start) < fresh_seconds * 1000.0 || fresh.size() < min_fresh_frames)
-        fresh.push_back(timed_frame(window));
-    const double fresh_faults =
-        static_cast<double>(minor_faults() - faults_at_start) / static_cast<double>(fresh.size());
-    int warm_up = 0;
-    while (ms_since(start) < opt.warm_seconds * 1000.0 || warm_up < min_warm_frames) {
-        timed_frame(window);
-        ++warm_up;
-    }
-    std::vector<double> warm;
-    const auto warm_start = steady::now();
-    const long faults_at_warm = minor_faults();
-    while (ms_since(warm_start) < warm_measure_seconds * 1000.0 || warm.size() < min_warm_frames)
-        warm.push_back(timed_frame(window));
-    const double warm_faults =
-        static_cast<double>(minor_faults() - faults_at_warm) / static_cast<double>(warm.size());
-
+// The median time of each step over a few frames, in frame order.
+std::vector<std::pair<std::string, double>> run_split_frames(GLFWwindow* window)
+{
     std::map<std::string, std::vector<double>> step_times;
     std::vector<std::string> step_order;
     for (int f = 0; f < breakdown_frames; ++f) {
@@ -302,12 +274,59 @@ int run_child(const options& opt, int shots)
             step_times[name].push_back(ms);
         }
     }
-    std::printf("@renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("@result %.1f %.1f %zu %.0f %.1f %zu %.0f %.0fx%.0f %ld\n", fresh.front(),
-                median(fresh), fresh.size(), fresh_faults, median(warm), warm.size(), warm_faults,
-                window_width, window_height, resident_kib());
+    std::vector<std::pair<std::string, double>> medians;
     for (const std::string& name : step_order)
-        std::printf("@step %s=%.2f\n", name.c_str(), median(step_times[name]));
+        medians.emplace_back(name, median(step_times[name]));
+    return medians;
+}
+
+bool init_scene(game_scene& scene, int shots, bool debris)
+{
+    reset_player_state();
+    camera_position.store(bench_eye);
+    assemble_scene(scene);
+    for (gameobject* object : scene_objects) {
+        if (object->init() != 0) {
+            std::fprintf(stderr, "frame_bench: an object failed to init\n");
+            return false;
+        }
+    }
+    add_shots_in_view(shots);
+    if (debris)
+        add_debris_in_view();
+    glEnable(GL_DEPTH_TEST);
+    return true;
+}
+
+// One case: prints "@" lines for the parent to collect.
+int run_child(const options& opt, int shots)
+{
+    if (opt.tuned)
+        tune_allocator();
+    if (chdir(opt.run_dir.c_str()) != 0) {
+        std::fprintf(stderr, "frame_bench: cannot enter %s\n", opt.run_dir.c_str());
+        return 1;
+    }
+    if (!allocate_shader_buffer())
+        return 1;
+    GLFWwindow* window = open_bench_window();
+    game_scene scene;
+    if (window == nullptr || !init_scene(scene, shots, opt.debris))
+        return 1;
+
+    const auto start = steady::now();
+    const frame_run fresh = run_frames(window, start, fresh_seconds, min_fresh_frames);
+    run_frames(window, start, opt.warm_seconds, min_warm_frames);
+    const frame_run warm = run_frames(window, steady::now(), warm_measure_seconds, min_warm_frames);
+    const auto steps = run_split_frames(window);
+
+    std::printf("@renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("@result %.1f %.1f %zu %.0f %.1f %zu %.0f %.0fx%.0f %ld\n", fresh.times.front(),
+                median(fresh.times), fresh.times.size(), fresh.faults_per_frame,
+                median(warm.times), warm.times.size(), warm.faults_per_frame, window_width,
+                window_height, resident_kib());
+    for (const auto& [name, ms] : steps)
+        std::printf("@step %s=%.2f\n", name.c_str(), ms);
     glfwDestroyWindow(window);
     glfwTerminate();
     free_shader_buffer();
