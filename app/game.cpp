@@ -14,6 +14,7 @@
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/allocator.h"
 #include "app/console.h"
 #include "app/gl_callbacks.h"
 #include "app/input.h"
@@ -149,6 +150,7 @@ int run_scene(GLFWwindow* window)
 
 int run_game()
 {
+    tune_allocator();
     if (!allocate_shader_buffer()) {
         print_line(COLOUR_RED, "Out of memory, terminating\n");
         return 1;

@@ -1,18 +1,17 @@
 #version 430
-// Chequers the tiles in two stone greys and darkens a thin border around
-// each one, so the grid reads clearly at any distance.
+// Darkens a thin border around each tile, so the grid reads clearly at any
+// distance; the tile's own colour comes from the vertex stage.
 
-flat in vec2 tile;
+flat in vec3 base;
 in vec2 corner;
 
 out vec4 colour;
 
+const float border_start = 0.94;  // of the half-width from the centre
+
 void main()
 {
-    bool dark = mod(tile.x + tile.y, 2.0) >= 1.0;
-    vec3 base = dark ? vec3(0.30, 0.32, 0.35) : vec3(0.55, 0.57, 0.60);
-    float edge = max(abs(corner.x), abs(corner.y));
-    if (edge > 0.94)
-        base *= 0.5;
-    colour = vec4(base, 1.0);
+    vec2 from_centre = abs(corner);
+    float edge = max(from_centre.x, from_centre.y);
+    colour = vec4(edge > border_start ? 0.5 * base : base, 1.0);
 }

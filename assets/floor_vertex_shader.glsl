@@ -1,15 +1,18 @@
 #version 430
 // Spreads the 10000 instances of the floor square over a 100 x 100 grid of
-// tiles centred on the origin, each tile 8 units wide.
+// tiles centred on the origin, each tile 8 units wide, and picks each tile's
+// chequer colour here, once per corner rather than once per pixel.
 
 in vec3 in_vertex;
 uniform mat4 mvp;
 
-flat out vec2 tile;
+flat out vec3 base;
 out vec2 corner;
 
 const int tiles_per_row = 100;
 const float tile_size = 8.0;
+const vec3 light_stone = vec3(0.55, 0.57, 0.60);
+const vec3 dark_stone = vec3(0.30, 0.32, 0.35);
 
 void main()
 {
@@ -17,7 +20,7 @@ void main()
     vec2 centre = (vec2(cell) - 0.5 * float(tiles_per_row - 1)) * tile_size;
     vec3 position = vec3(in_vertex.x * 0.5 * tile_size + centre.x, in_vertex.y,
                          in_vertex.z * 0.5 * tile_size + centre.y);
-    tile = vec2(cell);
+    base = ((cell.x + cell.y) & 1) == 1 ? dark_stone : light_stone;
     corner = in_vertex.xz;
     gl_Position = mvp * vec4(position, 1.0);
 }

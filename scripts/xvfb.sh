@@ -10,6 +10,8 @@ XVFB_DIR=""
 
 xvfb_start() {
   XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xvfb.XXXXXX")
+  # Exists before the loop below reads it, however late Xvfb starts.
+  : >"$XVFB_DIR/display"
   # The game opens a 2600 x 1550 window; the screen must hold all of it.
   Xvfb -displayfd 3 -screen 0 2600x1550x24 -nolisten tcp \
     3>"$XVFB_DIR/display" >"$XVFB_DIR/log" 2>&1 &

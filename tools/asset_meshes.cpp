@@ -11,28 +11,27 @@ namespace {
 constexpr float cube_half_edge = 1.0f;
 
 // The monkey is drawn at scale 10 inside a 15 x 10 x 15 box: every part
-// stays within |x|, |z| < 0.75 and |y| < 0.5 with some margin.
-constexpr int head_segments = 24;
-constexpr int head_rings = 14;
-constexpr int part_segments = 10;
-constexpr int part_rings = 6;
-constexpr vec3f head_centre{0.0f, 0.04f, -0.02f};
-constexpr vec3f head_radii{0.40f, 0.40f, 0.38f};
-constexpr vec3f ear_centre{0.50f, 0.10f, -0.04f};  // mirrored for the left ear
-constexpr vec3f ear_radii{0.15f, 0.17f, 0.06f};
-constexpr vec3f inner_ear_centre{0.53f, 0.10f, 0.01f};
-constexpr vec3f inner_ear_radii{0.10f, 0.12f, 0.02f};
-constexpr vec3f muzzle_centre{0.0f, -0.14f, 0.26f};
-constexpr vec3f muzzle_radii{0.27f, 0.18f, 0.20f};
-constexpr vec3f brow_centre{0.0f, 0.20f, 0.24f};
-constexpr vec3f brow_radii{0.27f, 0.07f, 0.11f};
-constexpr vec3f eye_centre{0.14f, 0.09f, 0.31f};  // mirrored for the left eye
-constexpr vec3f eye_radii{0.09f, 0.09f, 0.07f};
+// stays within |x|, |z| < 0.75 and |y| < 0.5 with some margin.  53 of them
+// are drawn each frame, most far away, so each part has just enough
+// segments and rings to keep its outline round.
+struct monkey_part {
+    vec3f centre;  // the right one of a pair; the left is mirrored in x
+    vec3f radii;
+    int segments;
+    int rings;
+};
 
-// A shot small enough to read as a bright dot; the debris reuse it.
+constexpr monkey_part head{{0.0f, 0.04f, -0.02f}, {0.40f, 0.40f, 0.38f}, 12, 8};
+constexpr monkey_part ear{{0.50f, 0.10f, -0.04f}, {0.15f, 0.17f, 0.06f}, 8, 4};
+constexpr monkey_part inner_ear{{0.53f, 0.10f, 0.01f}, {0.10f, 0.12f, 0.02f}, 6, 3};
+constexpr monkey_part muzzle{{0.0f, -0.14f, 0.26f}, {0.27f, 0.18f, 0.20f}, 10, 5};
+constexpr monkey_part brow{{0.0f, 0.20f, 0.24f}, {0.27f, 0.07f, 0.11f}, 8, 4};
+constexpr monkey_part eye{{0.14f, 0.09f, 0.31f}, {0.09f, 0.09f, 0.07f}, 6, 4};
+
+// A shot small enough to read as a bright dot; the debris reuse it.  Up to
+// 20000 shots and 5300 pieces of debris are drawn each frame, so it has the
+// fewest faces that still look round.
 constexpr float projectile_radius = 0.15f;
-constexpr int projectile_segments = 12;
-constexpr int projectile_rings = 8;
 
 // The turret stands on the floor (y = -10) with its barrel toward -z, where
 // the targets are; drawn unscaled.
@@ -65,11 +64,15 @@ vec3f mirrored_x(vec3f p)
     return {-p.x, p.y, p.z};
 }
 
-void add_pair(obj_mesh_data& mesh, vec3f right_centre, vec3f radii)
+void add_part(obj_mesh_data& mesh, const monkey_part& part, vec3f centre)
 {
-    add_ellipsoid(mesh, right_centre, radii, part_segments, part_rings, sphere_mapping::spherical);
-    add_ellipsoid(mesh, mirrored_x(right_centre), radii, part_segments, part_rings,
-                  sphere_mapping::spherical);
+    add_ellipsoid(mesh, centre, part.radii, part.segments, part.rings, sphere_mapping::spherical);
+}
+
+void add_pair(obj_mesh_data& mesh, const monkey_part& part)
+{
+    add_part(mesh, part, part.centre);
+    add_part(mesh, part, mirrored_x(part.centre));
 }
 
 void add_turret_body(obj_mesh_data& mesh)
@@ -113,24 +116,19 @@ obj_mesh_data make_cube_mesh()
 obj_mesh_data make_monkey_mesh()
 {
     obj_mesh_data mesh;
-    add_ellipsoid(mesh, head_centre, head_radii, head_segments, head_rings,
-                  sphere_mapping::spherical);
-    add_pair(mesh, ear_centre, ear_radii);
-    add_pair(mesh, inner_ear_centre, inner_ear_radii);
-    add_ellipsoid(mesh, muzzle_centre, muzzle_radii, head_segments - 4, head_rings / 2 + 1,
-                  sphere_mapping::spherical);
-    add_ellipsoid(mesh, brow_centre, brow_radii, head_segments / 2, part_rings,
-                  sphere_mapping::spherical);
-    add_pair(mesh, eye_centre, eye_radii);
+    add_part(mesh, head, head.centre);
+    add_pair(mesh, ear);
+    add_pair(mesh, inner_ear);
+    add_part(mesh, muzzle, muzzle.centre);
+    add_part(mesh, brow, brow.centre);
+    add_pair(mesh, eye);
     return mesh;
 }
 
 obj_mesh_data make_projectile_mesh()
 {
     obj_mesh_data mesh;
-    const vec3f radii{projectile_radius, projectile_radius, projectile_radius};
-    add_ellipsoid(mesh, {}, radii, projectile_segments, projectile_rings,
-                  sphere_mapping::front_planar);
+    add_icosahedron(mesh, {}, projectile_radius);
     return mesh;
 }
 

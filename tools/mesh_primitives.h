@@ -1,5 +1,5 @@
-// mesh_primitives.h - boxes, ellipsoids and capped cylinders appended to an
-// OBJ mesh, each with its own texture coordinates; the asset meshes are
+// mesh_primitives.h - boxes, ellipsoids, icosahedra and capped cylinders
+// appended to an OBJ mesh, each with its own texture coordinates; the asset meshes are
 // built only from these.
 #pragma once
 
@@ -18,6 +18,11 @@ enum class sphere_mapping {
 
 void add_ellipsoid(obj_mesh_data& mesh, vec3f centre, vec3f radii, int segments, int rings,
                    sphere_mapping mapping);
+
+// A regular icosahedron (20 faces) with its corners on the sphere of the
+// given radius: the cheapest ball that still looks round when small.  The
+// image is projected along z onto it, as sphere_mapping::front_planar does.
+void add_icosahedron(obj_mesh_data& mesh, vec3f centre, float radius);
 
 // A right-handed frame: axis = side_a x side_b, so turning from side_a
 // toward side_b runs counter-clockwise seen from the axis tip.

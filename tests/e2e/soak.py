@@ -28,10 +28,11 @@ floors: the lowest quiet reading of the last two minutes may be at most
 TOLERANCE_KIB above the lowest from half a minute to two and a half
 minutes, when all debris has landed.  A leak is caught once it beats that
 over the three minutes between: about 13 MiB a minute, several kilobytes
-a frame.  A peak beyond RUNAWAY_KIB above that floor fails too.  glibc is
-told to map blocks of 32 KiB
-and more on their own and give them back when freed, so that freed
-scratch leaves the resident size at all.
+a frame.  A peak beyond RUNAWAY_KIB above that floor fails too.  The game
+sets glibc's allocator itself (app/allocator.cpp) so that the renderer's
+scratch is reused from frame to frame rather than given back: the quiet
+readings hold what the recent busy frames needed, up to 64 MiB of free
+heap, and a leak still shows as a rising floor.
 """
 
 import argparse
@@ -59,8 +60,6 @@ FINAL_SECONDS = 120.0
 SKY_PITCH_PIXELS = -1400
 TOLERANCE_KIB = 40 * 1024
 RUNAWAY_KIB = 256 * 1024
-ALLOCATOR = {"GLIBC_TUNABLES": "glibc.malloc.mmap_threshold=32768:"
-                               "glibc.malloc.trim_threshold=131072"}
 # Keep the view within about 35 degrees of level, as a player would.
 PITCH_LIMIT_PIXELS = 600
 
@@ -146,7 +145,6 @@ def main():
     prepare_workdir(workdir, os.path.dirname(game_path), game_path)
     here = os.path.dirname(os.path.abspath(__file__))
     env = sanitizer_environment(args.sanitizer, args.cxx, os.path.join(here, "tsan.supp"))
-    env.update(ALLOCATOR)
 
     rng = random.Random(args.seed)
     samples = []

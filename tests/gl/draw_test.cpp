@@ -309,6 +309,25 @@ TEST_F(draw_test, floor_is_chequered_seen_from_above)
                     << "tile (" << i << ", " << j << ") point " << k << " is " << int(p.r) << ","
                     << int(p.g) << "," << int(p.b) << "," << int(p.a);
             }
+
+    // The two stone colours, and a border at half the tile's colour: the
+    // first pixel column of each tile lies in it, the fourth no longer.
+    const rgb light{140, 145, 153}, dark{77, 82, 89};
+    const rgb light_border{70, 73, 77}, dark_border{38, 41, 45};
+    const bool first_light = near(first, light, 1);
+    EXPECT_TRUE(first_light ? near(second, dark, 1)
+                            : near(first, dark, 1) && near(second, light, 1))
+        << "tile colours " << int(first.r) << "," << int(first.g) << "," << int(first.b);
+    for (int i = 0; i < 4; ++i) {
+        const bool light_tile = (i % 2 == 0) == first_light;
+        const int middle_row = tile / 2 + off;
+        const pixel edge = at(view, tile * i, middle_row);
+        const pixel inside = at(view, tile * i + 3, middle_row);
+        EXPECT_TRUE(near(edge, light_tile ? light_border : dark_border, 1))
+            << "tile " << i << " border " << int(edge.r) << "," << int(edge.g) << ","
+            << int(edge.b);
+        EXPECT_TRUE(near(inside, light_tile ? light : dark, 1)) << "tile " << i;
+    }
     glDeleteBuffers(1, &floor.vertex_buffer);
     glDeleteBuffers(1, &floor.element_buffer);
     glDeleteProgram(floor.program);
