@@ -13,6 +13,14 @@ std::atomic<int> move_right{0};
 std::atomic<float> vertical_speed{0.0f};
 std::atomic<gameobject*> standing_on{nullptr};
 std::atomic<std::size_t> standing_index{0};
+atomic_vec3 standing_location;
+
+void start_standing(gameobject* object, std::size_t index, glm::vec3 at)
+{
+    standing_index = index;
+    standing_location.store(at);
+    standing_on = object;
+}
 
 glm::vec3 look_direction(float yaw_angle, float pitch_angle)
 {
@@ -32,4 +40,5 @@ void reset_player_state()
     vertical_speed = 0.0f;
     standing_on = nullptr;
     standing_index = 0;
+    standing_location.store(glm::vec3(0.0f));
 }

@@ -57,9 +57,14 @@ public:
     // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
 
-    // The height of the top face of instance `index`, read under `lock`;
+    // Location and top face of instance `index`, read in one hold of `lock`;
     // false when the instance no longer exists.
-    bool top_face(std::size_t index, float& top);
+    bool instance_top(std::size_t index, glm::vec3& at, float& top);
+    // The top face of instance `index`, read in one hold of `lock`; false
+    // unless that index still names the instance found at `at`.  Instances
+    // that can be stood on never move, so their location tells them apart
+    // after a removal has shifted the later ones down an index.
+    bool top_face(std::size_t index, glm::vec3 at, float& top);
 
 protected:
     gameobject() = default;
