@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 class gameobject;
@@ -67,6 +68,11 @@ void start_standing(gameobject* object, std::size_t index, glm::vec3 at);
 
 // The unit look direction d(yaw, pitch); yaw 0 looks along +z.
 glm::vec3 look_direction(float yaw_angle, float pitch_angle);
+
+// The view from `eye` towards eye + `direction`, with +y up.  Looking
+// (nearly) straight up or down leaves the view undefined; the previous view
+// is returned then, so a frame is never drawn with a non-finite matrix.
+glm::mat4 view_matrix(glm::vec3 eye, glm::vec3 direction, const glm::mat4& previous);
 
 // Back to the state the program starts with (start position, no intents).
 void reset_player_state();
