@@ -5,12 +5,21 @@
 // and one collision box.  Objects live for the whole run and are never
 // deleted through this base.
 //
-// Locking: `lock` guards `locations` and every array parallel to it.  Whoever
-// reads or changes them from a thread other than the start-up thread takes
-// it; the one exception is the projectiles' lock, which may be held while
-// another object's lock is taken, never the reverse.  No code takes the same
-// lock twice.  The GPU members, `collidable` and `scale` are set at start-up
-// and only read afterwards.
+// Locking: `lock` guards `locations` and every array parallel to it.  The
+// worker and render threads take it for every access, except reads of lists
+// nothing changes after start-up (the activation area's, the turret's own)
+// and projectile::hit, which runs under the projectiles' lock its caller
+// holds.  No code takes the same lock twice.  The GPU members, `collidable`
+// and `scale` are set at start-up and only read afterwards.
+//
+// Two locks are held at once only on the collision thread, whose pass holds
+// the projectiles' lock throughout: there each collidable object's
+// collision_index takes that object's lock, and target::hit takes the
+// targets' lock, releases it, then takes the fragments' lock in burst.
+// Nothing takes the projectiles' lock while holding another (the turret
+// releases the targets' lock before add_shot; a shot's burst fills the
+// projectiles' own arrays under the lock move already holds), so the one
+// order, projectiles' first, cannot deadlock.
 #pragma once
 
 #include <cstddef>
