@@ -975,8 +975,18 @@ def frames_equal(a, b):
     return a.shape == b.shape and bool(np.array_equal(a, b))
 
 
+# Colour levels by which two pictures of one view may differ: pressing on
+# the wall, the sideways part of a step (from the start yaw, which is not
+# quite pi) can still move the eye by one float step, some 3e-8 units, near
+# x = 0; the texture filtering then shifts by a level or two.
+ALIKE_LEVELS = 4
+
+
 def frames_alike(a, b, tolerance=0.01):
     """The same view, give or take a few things flying through it: once
     the turret fires, shots and debris cross any picture, while a camera
     that moves or turns changes nearly every pixel."""
-    return a.shape == b.shape and float(np.any(a != b, axis=2).mean()) <= tolerance
+    if a.shape != b.shape:
+        return False
+    differs = np.any(np.abs(a.astype(np.int16) - b) > ALIKE_LEVELS, axis=2)
+    return float(differs.mean()) <= tolerance
