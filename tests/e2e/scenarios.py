@@ -438,7 +438,7 @@ def no_jump_from_floor(ctx):
 HEAD_ROW_Y = 3.0  # world height of the targets' centres
 # Walking down the row's side: the first stretch reaches the row at the
 # nominal pace, later ones go on from there (seconds of holding W).
-ROW_STRETCHES = (1.2, 0.6, 0.6, 0.6, 0.6, 0.6)
+ROW_STRETCHES = (1.2,) + (0.6,) * 9
 # Neighbouring targets 43 units off, 10 units apart, are this many pixels
 # apart on the screen: one of them is that close to the centre when the row
 # spans the view.
@@ -462,14 +462,21 @@ def shoot_target(ctx):
         s.wait_landed()
         # Down the row's side a stretch at a time (how far a stretch goes
         # depends on the machine's pace), facing -x after each to see
-        # whether the row stands across the view 43 units away.
+        # whether the row stands across the view 43 units away, past the
+        # wall and the big box (z below -47), which would show in the
+        # floor band where the debris is looked for: nothing keyed may
+        # show below the band's top at all, since aiming turns a little.
         row = round(SCREEN_H / 2 - FOCAL * (HEAD_ROW_Y - START_EYE[1]) / 43.0)
+        floor_band = (600, 900, SCREEN_W, SCREEN_H)
+        below_band_top = (0, floor_band[1], SCREEN_W, SCREEN_H)
         blobs = []
         for stretch in ROW_STRETCHES:
             s.hold("w", stretch)
             s.turn(-1571)
-            blobs = target_blobs(s.grab(), row)
-            if len(blobs) >= 3 and min(abs(centre_offset(b)) for b in blobs) <= ROW_SPACING_PX:
+            pixels = s.grab()
+            blobs = target_blobs(pixels, row)
+            if (len(blobs) >= 3 and min(abs(centre_offset(b)) for b in blobs) <= ROW_SPACING_PX
+                    and not magenta_mask(box_pixels(pixels, below_band_top)).any()):
                 break
             s.turn(1571)
         check(len(blobs) >= 3, f"targets not in view side-on ({blobs})")
@@ -482,7 +489,6 @@ def shoot_target(ctx):
         check(abs(centre_offset(middle)) <= 15, f"aim is off: {middle}")
         aim = (SCREEN_W // 2 - 50, row - 40, SCREEN_W // 2 + 50, row + 10)
         check(magenta_fraction(box_pixels(pixels, aim)) >= 0.6, "no target straight ahead")
-        floor_band = (600, 900, SCREEN_W, SCREEN_H)
         check(not magenta_mask(box_pixels(pixels, floor_band)).any(), "debris before the shot")
 
         s.click(1)
@@ -491,16 +497,22 @@ def shoot_target(ctx):
                  lambda: not magenta_mask(box_pixels(next_look(s), aim)).any())
         log(f"target gone {time.monotonic() - fired:.2f} s after the click")
         # The debris flies, lands and slides to rest; meanwhile pieces of it
-        # can cross the row.  Done once the floor shows debris and the row
+        # can cross the row.  Done once the debris in the floor band holds
+        # still over new frames (it lies on the floor) and the row shows
         # one target fewer.
         seen = []
+        resting = [None]
 
         def settled():
-            after = next_look(s)
-            debris = int(magenta_mask(box_pixels(after, floor_band)).sum())
+            after = next_look(s, frames=REST_FRAMES)
+            debris_mask = magenta_mask(box_pixels(after, floor_band))
+            debris = int(debris_mask.sum())
+            at_rest = resting[0] is not None and np.array_equal(resting[0], debris_mask)
+            resting[0] = debris_mask
             remaining = target_blobs(after, row)
             seen.append((debris, len(remaining)))
-            return after if debris >= 30 and len(remaining) == len(blobs) - 1 else None
+            done = at_rest and debris >= 30 and len(remaining) == len(blobs) - 1
+            return after if done else None
 
         try:
             after = wait_for(f"debris on the floor and {len(blobs) - 1} of {len(blobs)} targets "
