@@ -321,6 +321,26 @@ def walk_up_to_wall(s):
     return wait_for("the wall to fill the view and stay", arrived)
 
 
+# Backing off from the wall: steps of a few frames each, until it is far
+# enough to be measured whole (more steps than the slowest pace needs).
+BACK_OFF_FRAMES = REST_FRAMES
+BACK_OFF_STEPS = 25
+
+
+def back_off_from_wall(s, near_x, name):
+    """Steps back (S, facing -z) until the wall's top and bottom edges are
+    both in view again, some 22 units off, and returns that fix."""
+    for _ in range(BACK_OFF_STEPS):
+        s.press("s", BACK_OFF_FRAMES)
+        try:
+            back = wall_fix(s, near_x, name)
+        except ScenarioFailed:
+            continue
+        if back.eye_height is not None:
+            return back
+    raise ScenarioFailed("could not back off far enough to see the whole wall")
+
+
 @scenario
 def walk_into_wall(ctx):
     """(g) Walking brings the wall nearer, straight ahead; at the wall the
@@ -366,22 +386,21 @@ def walk_into_wall(ctx):
         s.key_up("w")
         s.save(s.grab(), "past_wall_end")
         log(f"{len(sliding)} frames of the wall while sliding")
-        # Still at the wall face for several frames, the picture moving
-        # along it, and then past its end: the slide carried the player the
-        # length of the wall.  (Stuck, the picture would never change nor
-        # leave the wall; walking through, it would leave at once.)
-        check(len(sliding) >= 3, f"only {len(sliding)} frames at the wall: no slide along it")
-        moved = sum(not frames_alike(a, b) for a, b in zip(sliding, sliding[1:]))
-        check(moved >= 1, "the view stood still while sliding")
+        # Past the wall's end, still in front of it: the slide carried the
+        # player the length of the wall.  (Stuck, the view would never leave
+        # the wall; walking through, the player would be behind it, near
+        # where it met the wall.)  How many frames the slide took depends on
+        # the pace, so only where it ended is judged.
+        s.turn(-100)
+        after_slide = back_off_from_wall(s, WALL_X[1], "after_slide")
+        check(after_slide.x >= WALL_X[1] - 2.0,
+              f"the slide ended at x {after_slide.x:.2f}, short of the wall's end")
+        check(after_slide.z > WALL_Z[1], "camera not in front of the wall after the slide")
         ctx.finish(s)
 
 
 # Frames looked at after each Space press.
 JUMP_LOOKS = 6
-# Backing off from the wall: steps of a few frames each, until it is far
-# enough to be measured whole (more steps than the slowest pace needs).
-BACK_OFF_FRAMES = 4
-BACK_OFF_STEPS = 25
 
 
 @scenario
@@ -414,18 +433,7 @@ def no_jump_from_floor(ctx):
                 check(all_wall(next_look(s)), f"Space took the view off the wall ({i + 1} frames)")
             s.key_up("space")
         s.key_up("w")
-        # Back off until the wall's top edge is in view again (12 units).
-        back = None
-        for _ in range(BACK_OFF_STEPS):
-            s.press("s", BACK_OFF_FRAMES)
-            try:
-                back = wall_fix(s, fix.x, "backed_off")
-            except ScenarioFailed:
-                continue
-            if back.eye_height is not None:
-                break
-        check(back is not None and back.eye_height is not None,
-              "could not back off far enough to see the whole wall")
+        back = back_off_from_wall(s, fix.x, "backed_off")
         near(back, eye=2.0)
         check(back.z > WALL_Z[1], "camera not in front of the wall")
         ctx.finish(s)
