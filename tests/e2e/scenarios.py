@@ -680,6 +680,13 @@ def turret_clears_targets(ctx):
 
 
 AREA_NORTH_FACE = 10.0 + 5.0 + 0.2  # centre z + half size + the player's radius
+QUARTER_TURN_PX = 1571  # mouse pixels for a quarter turn; negative turns left
+
+
+def unkeyed_alike(a, b):
+    """frames_alike over the pixels that are not keyed in either picture."""
+    keep = ~(magenta_mask(a) | magenta_mask(b))
+    return frames_alike(a[keep][np.newaxis], b[keep][np.newaxis])
 
 
 def spawned_target_region(eye, yaw):
@@ -700,13 +707,6 @@ def spawned_target_region(eye, yaw):
     return clip_box((x0, y0, x1, y1))
 
 
-def yaw_toward(session, eye, point):
-    """Mouse pixels that turn the view from session.yaw toward point."""
-    wanted = math.atan2(point[0] - eye[0], point[2] - eye[2])
-    delta = (float(session.yaw) - wanted + math.pi) % (2 * math.pi) - math.pi
-    return round(delta * 1000)
-
-
 @scenario
 def activation_area(ctx):
     """(l) The invisible area at (10, 0, 10) stops the player like a wall,
@@ -721,34 +721,41 @@ def activation_area(ctx):
         s.save(before, "before")
         check(not magenta_mask(box_pixels(before, region)).any(), "a target is there already")
 
-        # Walk in until the view holds still: two looks REST_FRAMES frames
-        # apart alike, and unlike the view from where the walk began.  The
-        # turret shoots the new target about eleven seconds in, so the
-        # checks here must be quick.
-        s.key_down("w")
-        previous = [before]
+        # Facing -x, D steps along -z into the area's north face, and the
+        # spawn point is in view from there: the new target is looked for
+        # in the very picture that shows the stop.  The turret starts
+        # shooting ten seconds in and reaches the new target about a second
+        # later: a look that needed a turn first could come after that on
+        # a busy machine.
+        s.turn(-QUARTER_TURN_PX)
+        facing = s.grab()
+        s.key_down("d")
+        previous = [facing]
 
+        # Until the view holds still: two looks REST_FRAMES frames apart
+        # alike, and unlike the view from where the walk began.  Debris of
+        # the targets the turret has begun to hit can rain through the
+        # view: keyed pixels are left out of the comparison.
         def stopped():
             pixels = next_look(s, frames=REST_FRAMES)
-            done = frames_alike(previous[-1], pixels) and not frames_alike(before, pixels)
+            done = (unkeyed_alike(previous[-1], pixels)
+                    and not unkeyed_alike(facing, pixels))
             previous.append(pixels)
             return pixels if done else None
 
         held = wait_for("the walk to stop", stopped)
-        s.key_up("w")
+        s.key_up("d")
         s.save(held, "stopped")
-        stop = locate_by_wall(held, fix.x, known_x=fix.x)
+        region = spawned_target_region((fix.x, START_EYE[1], AREA_NORTH_FACE), float(s.yaw))
+        share = magenta_fraction(box_pixels(held, region))
+        log(f"spawn region {region}: {share:.2f} target, {s.since_open():.1f} s after opening")
+
+        # Facing -z again, the wall tells where the walk stopped.
+        s.turn(QUARTER_TURN_PX)
+        view = s.still(mask=magenta_mask, tolerance=0.001)
+        s.save(view, "stopped_facing_wall")
+        stop = locate_by_wall(view, fix.x, known_x=fix.x)
         log(f"stopped at z {stop.z:.2f} (area's face for the eye at {AREA_NORTH_FACE})")
         check(abs(stop.z - AREA_NORTH_FACE) <= 0.5, f"stopped at z {stop.z:.2f}")
-
-        # Its north half has open sky behind it seen from here (the big
-        # box is further south), and the turret has not fired yet.
-        eye = (stop.x, START_EYE[1], AREA_NORTH_FACE)
-        s.turn(yaw_toward(s, eye, (-10.0, 5.0, 12.0)))
-        region = spawned_target_region(eye, float(s.yaw))
-        after = s.still(mask=magenta_mask, tolerance=0.001)
-        s.save(after, "after")
-        share = magenta_fraction(box_pixels(after, region))
-        log(f"spawn region {region}: {share:.2f} target, {s.since_open():.1f} s after opening")
         check(share >= 0.5, "no target appeared at (-10, 5, 10)")
         ctx.finish(s)
