@@ -35,7 +35,6 @@ namespace {
 constexpr float field_of_view = 45.0f;
 constexpr float near_plane = 0.1f;
 constexpr float far_plane = 10000.0f;
-constexpr glm::vec3 up_vector{0.0f, 1.0f, 0.0f};
 
 GLFWwindow* open_window()
 {
@@ -88,15 +87,10 @@ bool init_scene()
     return true;
 }
 
-// Straight up or down the view matrix is undefined; the last one is kept.
+// Looking straight up or down keeps the last view (see view_matrix).
 void update_view(glm::mat4& view)
 {
-    const glm::vec3 eye = camera_position.load();
-    const glm::vec3 d = look_direction(yaw.load(), pitch.load());
-    if (d.x == 0.0f && d.z == 0.0f)
-        return;
-    const glm::vec3 look_at_point = eye + d;
-    view = glm::lookAt(eye, look_at_point, up_vector);
+    view = view_matrix(camera_position.load(), look_direction(yaw.load(), pitch.load()), view);
 }
 
 void render_frame(GLFWwindow* window, glm::mat4& view)

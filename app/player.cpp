@@ -3,6 +3,19 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace {
+
+constexpr glm::vec3 up_vector{0.0f, 1.0f, 0.0f};
+// The sine of the smallest angle between the look direction and up for which
+// a view is built: closer to vertical, the sideways axis of the view would
+// come from rounding noise or be zero.
+constexpr float min_view_sine = 1e-4f;
+
+}  // namespace
+
 atomic_vec3 camera_position;
 std::atomic<float> yaw{0.0f};
 std::atomic<float> pitch{0.0f};
@@ -13,11 +26,32 @@ std::atomic<int> move_right{0};
 std::atomic<float> vertical_speed{0.0f};
 std::atomic<gameobject*> standing_on{nullptr};
 std::atomic<std::size_t> standing_index{0};
+atomic_vec3 standing_location;
+
+void start_standing(gameobject* object, std::size_t index, glm::vec3 at)
+{
+    standing_index = index;
+    standing_location.store(at);
+    standing_on = object;
+}
 
 glm::vec3 look_direction(float yaw_angle, float pitch_angle)
 {
     return {std::cos(pitch_angle) * std::sin(yaw_angle), std::sin(pitch_angle),
             std::cos(pitch_angle) * std::cos(yaw_angle)};
+}
+
+glm::mat4 view_matrix(glm::vec3 eye, glm::vec3 direction, const glm::mat4& previous)
+{
+    const glm::vec3 look_at_point = eye + direction;
+    // lookAt works with look_at_point - eye, which far from the origin keeps
+    // little of a nearly vertical direction's horizontal part: test that.
+    const glm::vec3 forward = look_at_point - eye;
+    const glm::vec3 side = glm::cross(forward, up_vector);
+    const float min_side = min_view_sine * min_view_sine * glm::dot(forward, forward);
+    if (!(glm::dot(side, side) > min_side))
+        return previous;
+    return glm::lookAt(eye, look_at_point, up_vector);
 }
 
 void reset_player_state()
@@ -32,4 +66,5 @@ void reset_player_state()
     vertical_speed = 0.0f;
     standing_on = nullptr;
     standing_index = 0;
+    standing_location.store(glm::vec3(0.0f));
 }

@@ -13,7 +13,7 @@ prints one table, baseline first.  Right-click shots burst into 200 after
 about a second and those live about a second, so about 100 clicks a second
 hold 20000 shots.  Figures depend on the machine: compare rows of one run.
 
-Needs Xvfb, xdotool and the distribution's python3 with python3-xlib and
+Needs Xvfb and the distribution's python3 with python3-xlib and
 python3-numpy (scripts/install_deps.sh installs them).
 """
 
@@ -30,6 +30,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from harness import Game, Session, XServer, log, prepare_workdir  # noqa: E402
+from Xlib import X  # noqa: E402
 
 FIELDS = ("fps", "player", "object", "animation", "collision", "shots", "debris",
           "max_lock_wait_ms")
@@ -38,6 +39,7 @@ SHOTS_PER_CLICK = 200      # a right-click shot bursts into 200
 CLICK_BURST_SECONDS = 0.1  # clicks go out in small bursts this often
 RAMP_LIMIT_SECONDS = 40.0
 NEAR_TARGET = 0.2          # a load counts as reached within 20 %
+RIGHT_BUTTON = 3
 
 
 class Stats:
@@ -92,14 +94,16 @@ class Driver(threading.Thread):
             self.owed += per_second * CLICK_BURST_SECONDS
             clicks = int(self.owed)
             self.owed -= clicks
-            if clicks:
-                self.session._xdotool("click", "--repeat", clicks, "--delay", 1, 3)
+            for _ in range(clicks):
+                self.session.click(RIGHT_BUTTON)
             # Sway the view and step about, as a player under fire would.
-            self.session._xdotool("mousemove_relative", "--", 40 if step % 8 < 4 else -40, 0)
-            key = keys[step % len(keys)]
-            self.session._xdotool("keydown", key)
+            # Raw events: the harness's own waits would pace the fire by
+            # the frame rate being measured.
+            self.session._fake(X.MotionNotify, 1, 40 if step % 8 < 4 else -40, 0)
+            key = self.session._keycode(keys[step % len(keys)])
+            self.session._fake(X.KeyPress, key)
             time.sleep(CLICK_BURST_SECONDS)
-            self.session._xdotool("keyup", key)
+            self.session._fake(X.KeyRelease, key)
             step += 1
 
 

@@ -12,8 +12,8 @@ char* shader_buffer = nullptr;
 namespace {
 
 // Reads up to SHADER_BUFFER_SIZE characters, turning each CR LF pair into a
-// single LF as a text-mode read does on every platform, so a file's
-// character count is the same whichever line ends it was saved with.
+// single LF, so a file saved with CR LF line ends reads as the same text as
+// one saved with LF.  A CR not followed by LF is kept as it is.
 int read_text(std::FILE* file)
 {
     int count = 0;

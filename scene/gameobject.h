@@ -5,15 +5,26 @@
 // and one collision box.  Objects live for the whole run and are never
 // deleted through this base.
 //
-// Locking: `lock` guards `locations` and every array parallel to it.  Whoever
-// reads or changes them from a thread other than the start-up thread takes
-// it; the one exception is the projectiles' lock, which may be held while
-// another object's lock is taken, never the reverse.  No code takes the same
-// lock twice.  The GPU members, `collidable` and `scale` are set at start-up
-// and only read afterwards.  `lock_waits` and `locations_version` are
-// atomics: the first records who waits for `lock` (scene/lock_wait.h), the
-// second is restamped under `lock` whenever `locations` changes after
-// start-up, so a cache built from the locations knows when it is stale.
+// Locking: `lock` guards `locations` and every array parallel to it.  The
+// worker and render threads take it for every access, except reads of lists
+// nothing changes after start-up (the activation area's, the turret's own)
+// and projectile::hit, which runs under the projectiles' lock its caller
+// holds.  No code takes the same lock twice.  The GPU members, `collidable`
+// and `scale` are set at start-up and only read afterwards.  `lock_waits`
+// and `locations_version` are atomics: the first records who waits for
+// `lock` (scene/lock_wait.h), the second is restamped under `lock` whenever
+// `locations` changes after start-up, so a cache built from the locations
+// knows when it is stale.
+//
+// Two locks are held at once only on the collision thread, whose pass holds
+// the projectiles' lock throughout: there each collidable object's lock is
+// taken to copy its boxes into the collision grid (or inside its own
+// collision_index), and target::hit takes the
+// targets' lock, releases it, then takes the fragments' lock in burst.
+// Nothing takes the projectiles' lock while holding another (the turret
+// releases the targets' lock before add_shot; a shot's burst fills the
+// projectiles' own arrays under the lock move already holds), so the one
+// order, projectiles' first, cannot deadlock.
 #pragma once
 
 #include <atomic>
@@ -71,9 +82,14 @@ public:
     // Restamps locations_version; called with `lock` held after a change.
     void mark_locations_changed() { locations_version.store(new_locations_version()); }
 
-    // The height of the top face of instance `index`, read under `lock`;
+    // Location and top face of instance `index`, read in one hold of `lock`;
     // false when the instance no longer exists.
-    bool top_face(std::size_t index, float& top);
+    bool instance_top(std::size_t index, glm::vec3& at, float& top);
+    // The top face of instance `index`, read in one hold of `lock`; false
+    // unless that index still names the instance found at `at`.  Instances
+    // that can be stood on never move, so their location tells them apart
+    // after a removal has shifted the later ones down an index.
+    bool top_face(std::size_t index, glm::vec3 at, float& top);
 
     // Stamps come from one process-wide sequence, so an object built where
     // another one lived never carries a stamp a cache saw before.

@@ -36,25 +36,37 @@ glm::vec3 resolve_step(glm::vec3 from, glm::vec3 to)
     return from;
 }
 
-// While standing: has the player walked off (or lost) the instance?
+// While standing: has the player walked off the instance, or has it gone
+// (removed, perhaps with another instance shifted into its index)?
 void check_still_standing(gameobject* object, glm::vec3 eye)
 {
-    if (!object->on_top_of(eye, standing_index.load(), player_height))
+    const std::size_t index = standing_index.load();
+    float top = 0.0f;
+    if (!object->top_face(index, standing_location.load(), top) ||
+        !object->on_top_of(eye, index, player_height))
         standing_on = nullptr;
 }
+
+// The top the player lands on in this pass, if any.
+struct landing {
+    gameobject* object = nullptr;
+    std::size_t index = 0;
+    glm::vec3 at{0.0f};
+};
 
 // While not standing: land on the last reachable top, or fall, or rest on
 // the floor level y = 0.
 void settle(glm::vec3 eye)
 {
     float floor_y = 0.0f;
+    landing found;
     for (gameobject* object : scene_objects) {
         const int index = object->on_top_index(eye, player_height);
+        glm::vec3 at{0.0f};
         float top = 0.0f;
-        if (index == -1 || !object->top_face(static_cast<std::size_t>(index), top))
+        if (index == -1 || !object->instance_top(static_cast<std::size_t>(index), at, top))
             continue;
-        standing_index = static_cast<std::size_t>(index);
-        standing_on = object;
+        found = {object, static_cast<std::size_t>(index), at};
         floor_y = top;
         vertical_speed = 0.0f;
         eye.y = floor_y + player_height;
@@ -67,6 +79,8 @@ void settle(glm::vec3 eye)
         eye.y = floor_y + player_height;
     }
     camera_position.y = eye.y;
+    if (found.object != nullptr)
+        start_standing(found.object, found.index, found.at);
 }
 
 }  // namespace

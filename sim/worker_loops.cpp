@@ -11,14 +11,15 @@
 namespace {
 
 // Carries the eye on the top face of the instance the player stands on.  An
-// instance removed since the player landed ends the standing instead.
+// instance removed since the player landed (whatever now holds its index)
+// ends the standing instead.
 void carry_player()
 {
     gameobject* object = standing_on.load();
     if (object == nullptr)
         return;
     float top = 0.0f;
-    if (object->top_face(standing_index.load(), top))
+    if (object->top_face(standing_index.load(), standing_location.load(), top))
         camera_position.y = top + player_height;
     else
         // Only if the player thread has not meanwhile landed elsewhere.

@@ -2,10 +2,17 @@
 
 Everything a scenario needs lives here: the X server (Xvfb, one per
 scenario, display number chosen by Xvfb itself), a fresh working directory
-with its own copy of the assets, X input the way a player gives it (xdotool
-keys, relative mouse motion, clicks), screenshots straight from the X server
-as numpy arrays, the close request a window manager would send, and the
-small amount of geometry needed to turn pixels back into a camera position.
+with its own copy of the assets, X input the way a player gives it (keys,
+relative mouse motion, clicks, sent through XTEST on the harness's own
+connection so they reach the game in the order sent), screenshots straight
+from the X server as numpy arrays, the frames the game puts on the screen
+(counted from DAMAGE events, so waits end on frames rather than on time),
+the close request a window manager would send, and the small amount of
+geometry needed to turn pixels back into a camera position.
+
+No wait decides anything by the clock: a wait ends when the game shows
+something (a frame, a picture that holds still, a pointer back in the
+centre) and fails only after a limit far beyond any machine's pace.
 
 Screenshots are read with python-xlib rather than `import`: a full 2600 x 1550
 grab then takes a few hundred milliseconds instead of a second, which matters
@@ -21,9 +28,10 @@ import subprocess
 import time
 
 import numpy as np
-from Xlib import X
+from Xlib import X, XK
 from Xlib import display as xdisplay
 from Xlib import error as xerror
+from Xlib.ext import damage
 from Xlib.protocol import event as xevent
 
 SCREEN_W = 2600
@@ -38,9 +46,12 @@ START_EYE = (53.0, 2.0, 50.0)
 START_YAW = 3.1415925
 TURN_PER_PIXEL = 0.001  # radians per pixel of mouse motion
 STRAFE_SPEED = 50.0     # units per second at one player pass per millisecond
-# A few frames of the game at this screen size on llvmpipe, with room for a
-# busy machine.
-SETTLE_SECONDS = 0.15
+# New frames a picture must hold unchanged to count as at rest: one frame
+# can be drawn before the player thread's next pass has moved the eye.
+REST_FRAMES = 2
+# The longest any wait for the game may take: far beyond the slowest frame
+# on a busy machine, so reaching it means the game is stuck, not slow.
+FRAME_LIMIT = 60.0
 
 RED = "\x1b[0;31m"
 GREEN = "\x1b[0;32m"
@@ -406,6 +417,7 @@ class Session:
         self.opened_at = None
         self.held = set()
         self.pending = []
+        self.frame_event = None  # the DAMAGE event code, once watching
 
     # -- start and stop -----------------------------------------------------
 
@@ -438,23 +450,15 @@ class Session:
             if bottom.max() > 20:
                 break
             time.sleep(0.1)
+        self._watch_frames()
         log("window open and drawing")
         return self
 
-    def wait_landed(self, timeout=10.0):
+    def wait_landed(self, timeout=FRAME_LIMIT):
         """The player starts 8 units up and falls; nothing else moves in the
-        first seconds, so two equal pictures in a row mean it has landed."""
-        deadline = time.monotonic() + timeout
-        previous = self.grab()
-        while True:
-            # Back-to-back screenshots keep the X server from taking the
-            # game's frames: pause so that each one shows a new frame.
-            time.sleep(0.3)
-            current = self.grab()
-            if np.array_equal(previous, current):
-                return current
-            check(time.monotonic() < deadline, "the view never came to rest after the start")
-            previous = current
+        first seconds, so a picture that holds over new frames means it has
+        landed."""
+        return self.still(timeout=timeout, what="the view to come to rest after the start")
 
     def since_open(self):
         return time.monotonic() - self.opened_at
@@ -506,31 +510,83 @@ class Session:
                 pass
             self.xd = None
 
+    # -- frames -------------------------------------------------------------
+
+    def _watch_frames(self):
+        """Each frame the game puts on the screen damages its window, and
+        the X server reports every such rectangle to this connection.  The
+        server serves DAMAGE only to a client that has asked its version."""
+        self.xd.damage_query_version()
+        self.window.damage_create(damage.DamageReportRawRectangles)
+        self.frame_event = self.xd.extension_event.DamageNotify
+        self.xd.sync()
+
+    def wait_frames(self, count=1, timeout=FRAME_LIMIT):
+        """Returns once count whole frames have reached the screen after
+        the call: every row of the window repainted count times.  A round
+        trip first, so the reports of frames put before the call are in
+        and can be dropped."""
+        self.xd.sync()
+        while self.xd.pending_events():
+            self.xd.next_event()
+        repainted = np.zeros(SCREEN_H, dtype=np.int64)
+        deadline = time.monotonic() + timeout
+        while repainted.min() < count:
+            check(self.game.running(), "the game exited while drawing")
+            remaining = deadline - time.monotonic()
+            check(remaining > 0, f"the game put no new frame on the screen in {timeout} s")
+            if not self.xd.pending_events():
+                select.select([self.xd], [], [], min(remaining, 0.5))
+                continue
+            event = self.xd.next_event()
+            if event.type == self.frame_event:
+                area = event.area
+                repainted[max(0, area.y):area.y + area.height] += 1
+
+    def settle(self):
+        """The game takes input at the start of a frame and shows that frame
+        only after drawing it, and the player thread may still make one
+        step after a key's release: two new frames show the result."""
+        self.wait_frames(REST_FRAMES)
+
     # -- input ----------------------------------------------------------------
 
-    def _xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.server.display)
-        subprocess.run(["xdotool", *map(str, args)], env=env, check=True)
+    def _keycode(self, key):
+        keysym = XK.string_to_keysym(key)
+        check(keysym != 0, f"unknown key {key}")
+        return self.xd.keysym_to_keycode(keysym)
+
+    def _fake(self, event_type, detail, x=0, y=0):
+        """One input event through XTEST; the round trip makes sure the
+        server has handled it (and everything sent before) on return."""
+        self.xd.xtest_fake_input(event_type, detail, x=x, y=y)
+        self.xd.sync()
 
     def key_down(self, key):
-        self._xdotool("keydown", key)
+        self._fake(X.KeyPress, self._keycode(key))
         self.held.add(key)
 
     def key_up(self, key):
-        self._xdotool("keyup", key)
+        self._fake(X.KeyRelease, self._keycode(key))
         self.held.discard(key)
         self.sync()
 
     def hold(self, key, seconds):
-        """Holds a key; the game polls once a frame, so holds under a couple
-        of frames may not register at all."""
+        """Holds a key for a time, for random play; the game polls once a
+        frame, so holds under a couple of frames may not register at all."""
         self.key_down(key)
         time.sleep(max(seconds, 0.05))
         self.key_up(key)
 
+    def press(self, key, frames=REST_FRAMES):
+        """Holds a key while the game puts frames on the screen: it has seen
+        the press from the first of them on, whatever the machine's pace."""
+        self.key_down(key)
+        self.wait_frames(frames)
+        self.key_up(key)
+
     def sync(self):
-        """Returns once the game has handled all input sent so far.  A frame
-        can take long (a screenshot keeps the X server busy), and a key
+        """Returns once the game has handled all input sent so far.  A key
         release still queued keeps the player walking.  Input is handled in
         order, so a nod of the view and back, each acknowledged by the
         pointer's return to the centre, comes after everything before it.
@@ -547,7 +603,8 @@ class Session:
         self.settle()
 
     def click(self, button):
-        self._xdotool("click", button)
+        self._fake(X.ButtonPress, button)
+        self._fake(X.ButtonRelease, button)
 
     def pointer(self):
         q = self.xd.screen().root.query_pointer()
@@ -559,14 +616,7 @@ class Session:
         self._move_pointer(dx, dy)
         self.settle()
 
-    def settle(self):
-        """The game takes input at the start of a frame and shows that frame
-        only after drawing it: a look straight after an acknowledged input
-        can still show the frame before.  A pause long enough for a couple
-        of frames, with the X server left idle, ends that."""
-        time.sleep(SETTLE_SECONDS)
-
-    def _move_pointer(self, dx, dy, timeout=30.0):
+    def _move_pointer(self, dx, dy, timeout=FRAME_LIMIT):
         """Sent in pieces that stay on screen, each one only after the game
         has put the pointer back in the centre, so no motion is lost and
         each piece is one cursor callback.  The angles are followed here in
@@ -575,7 +625,8 @@ class Session:
         while remaining_x or remaining_y:
             step_x = max(-400, min(400, remaining_x))
             step_y = max(-400, min(400, remaining_y))
-            self._xdotool("mousemove_relative", "--", step_x, step_y)
+            # Relative motion; on return the server has moved the pointer.
+            self._fake(X.MotionNotify, 1, step_x, step_y)
             remaining_x -= step_x
             remaining_y -= step_y
             self.yaw = _turned(self.yaw, step_x)
@@ -583,13 +634,6 @@ class Session:
             # The game reads the motion, turns, and warps the pointer back.
             # A second piece must not land before that warp: GLFW takes an
             # event at the centre for the echo of its own warp and drops it.
-            # So first see the pointer away (the server has moved it), then
-            # back (the game has taken it).  The game polls once a frame, so
-            # a tight loop rarely misses the pointer being away; if it does,
-            # the pointer is back already and all is well.
-            away_deadline = time.monotonic() + 0.3
-            while self.pointer() == self.centre and time.monotonic() < away_deadline:
-                pass
             deadline = time.monotonic() + timeout
             while self.pointer() != self.centre:
                 check(self.game.running(), "the game exited while turning")
@@ -605,26 +649,26 @@ class Session:
         pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(h, w, 4)
         return pixels[:, :, 2::-1].copy()
 
-    def still(self, box=None, attempts=12, mask=None, tolerance=0.0):
-        """A picture of a scene at rest: two looks a moment apart that agree.
-        The game puts a frame on the screen in horizontal bands, so a
-        single look can catch the top of one frame over the bottom of the
-        one before; two equal looks rule that out.  Once the turret fires,
-        shots fly everywhere: then compare only mask() of the looks, and
-        allow a small fraction of pixels to differ."""
+    def still(self, box=None, mask=None, tolerance=0.0, timeout=FRAME_LIMIT,
+              what="the view to hold still"):
+        """A picture of a scene at rest: two looks REST_FRAMES new frames
+        apart that agree.  Once the turret fires, shots fly everywhere:
+        then compare only mask() of the looks, and allow a small fraction
+        of pixels to differ."""
         def same(a, b):
             if mask is None:
                 return np.array_equal(a, b)
             return float((mask(a) != mask(b)).mean()) <= tolerance
 
+        deadline = time.monotonic() + timeout
         previous = self.grab(box)
-        for _ in range(attempts):
-            time.sleep(0.1)
+        while True:
+            self.wait_frames(REST_FRAMES)
             current = self.grab(box)
             if same(previous, current):
                 return current
+            check(time.monotonic() < deadline, f"timed out after {timeout} s waiting for {what}")
             previous = current
-        raise ScenarioFailed("the view never held still")
 
     def save(self, pixels, name):
         """Keeps a picture for the scenario's directory.  Writing a PNG takes
@@ -670,24 +714,32 @@ def black_mask(p):
     return p.max(axis=2) <= 8
 
 
-def count_blobs(mask, limit=100000):
-    """Connected groups of set pixels (8-neighbourhood)."""
-    ys, xs = np.nonzero(mask)
-    if len(ys) > limit:
-        return limit
-    pending = set(zip(ys.tolist(), xs.tolist()))
-    blobs = 0
-    while pending:
-        blobs += 1
-        stack = [pending.pop()]
-        while stack:
-            y, x = stack.pop()
-            for ny in (y - 1, y, y + 1):
-                for nx in (x - 1, x, x + 1):
-                    if (ny, nx) in pending:
-                        pending.remove((ny, nx))
-                        stack.append((ny, nx))
-    return blobs
+def count_blobs(mask):
+    """Connected groups of set pixels (8-neighbourhood), joined row by row
+    from the runs of each row, so a shot right in front of the eye that
+    covers much of the picture costs no more than a small one."""
+    parent = []
+
+    def root(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    above = []
+    for row in mask:
+        current = []
+        if row.any():
+            for start, end in runs(row):
+                label = len(parent)
+                parent.append(label)
+                for a_start, a_end, a_label in above:
+                    # Touching, diagonally included.
+                    if a_start <= end and a_end >= start:
+                        parent[root(a_label)] = root(label)
+                current.append((start, end, label))
+        above = current
+    return sum(1 for i in range(len(parent)) if root(i) == i)
 
 
 def runs(flags, max_gap=0):
@@ -872,7 +924,7 @@ def wall_fix(session, near_x, name=None, known_x=None):
     return fix
 
 
-def landed_fix(session, limit=15.0):
+def landed_fix(session, limit=FRAME_LIMIT):
     """The first fix once the player has fallen to the floor: at the start
     the eye drops from 10 to 2 in about half a second of game time."""
     def landed():
@@ -888,7 +940,6 @@ def landed_fix(session, limit=15.0):
         if fix is not None:
             return fix
         check(time.monotonic() < deadline, "the player never landed in view of the wall")
-        time.sleep(0.2)
 
 
 def strafe_to_x(session, target_x, tolerance, fix, attempts=10):
@@ -924,8 +975,18 @@ def frames_equal(a, b):
     return a.shape == b.shape and bool(np.array_equal(a, b))
 
 
+# Colour levels by which two pictures of one view may differ: pressing on
+# the wall, the sideways part of a step (from the start yaw, which is not
+# quite pi) can still move the eye by one float step, some 3e-8 units, near
+# x = 0; the texture filtering then shifts by a level or two.
+ALIKE_LEVELS = 4
+
+
 def frames_alike(a, b, tolerance=0.01):
     """The same view, give or take a few things flying through it: once
     the turret fires, shots and debris cross any picture, while a camera
     that moves or turns changes nearly every pixel."""
-    return a.shape == b.shape and float(np.any(a != b, axis=2).mean()) <= tolerance
+    if a.shape != b.shape:
+        return False
+    differs = np.any(np.abs(a.astype(np.int16) - b) > ALIKE_LEVELS, axis=2)
+    return float(differs.mean()) <= tolerance

@@ -20,8 +20,8 @@ import time
 import numpy as np
 
 from harness import (
-    FOCAL, KEYED_IMAGES, RED, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W, SPAWNED_TARGET,
-    START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
+    FOCAL, FRAME_LIMIT, KEYED_IMAGES, RED, REST_FRAMES, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W,
+    SPAWNED_TARGET, START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
     ScenarioFailed, Session, XServer, black_mask, check, check_no_sanitizer_report,
     check_output, check_start_output, clip_box, count_blobs, expected_output, frames_alike,
     landed_fix,
@@ -91,15 +91,21 @@ class Context:
         check_no_sanitizer_report(session.game)
 
 
-def wait_for(what, condition, limit, interval=0.0):
-    """Polls condition() until it returns something truthy; fails after limit s."""
+def wait_for(what, condition, limit=FRAME_LIMIT):
+    """Asks condition() until it returns something truthy; fails after limit
+    s.  Each condition waits for the frames it needs to look at itself."""
     deadline = time.monotonic() + limit
     while True:
         value = condition()
         if value is not None and value is not False:
             return value
         check(time.monotonic() < deadline, f"timed out after {limit} s waiting for {what}")
-        time.sleep(interval)
+
+
+def next_look(session, box=None, frames=1):
+    """A look at the screen once frames new frames are on it."""
+    session.wait_frames(frames)
+    return session.grab(box)
 
 
 def magenta_fraction(pixels):
@@ -285,20 +291,29 @@ def all_wall(pixels):
     return bool(magenta_mask(pixels).all())
 
 
+# Rows through the horizon: the wall fills them as long as it fills the view
+# (its ends are vertical edges), and they are quick to read.
+HORIZON_BAND = (0, SCREEN_H // 2 - 10, SCREEN_W, 20)
+# Frames of pressing on the wall with W held: at any pace many steps' worth.
+PRESS_FRAMES = 10
+
+
 # Between the wall's west end and the activation area (-1.2 < x < 4.8 for
 # the eye), walking -z meets the wall's north face.
 WALL_APPROACH_X = 1.8
 
 
-def walk_up_to_wall(s, limit=8.0):
+def walk_up_to_wall(s):
     """Holds W (facing -z) until the view is all wall and has stopped
-    changing; W stays held.  The wall fills the view from 12 units off, so
-    a full view alone does not mean the player has arrived."""
+    changing over new frames; W stays held.  The wall fills the view from
+    12 units off, so a full view alone does not mean the player has
+    arrived; a look that is alike to the one REST_FRAMES frames before
+    does, since at the wall any step changes most of the picture."""
     s.key_down("w")
     previous = [None]
 
     def arrived():
-        pixels = s.grab()
+        pixels = next_look(s, frames=REST_FRAMES)
         if not all_wall(pixels):
             previous[0] = None
             return None
@@ -306,7 +321,27 @@ def walk_up_to_wall(s, limit=8.0):
         previous[0] = pixels
         return pixels if done else None
 
-    return wait_for("the wall to fill the view and stay", arrived, limit, interval=0.25)
+    return wait_for("the wall to fill the view and stay", arrived)
+
+
+# Backing off from the wall: steps of a few frames each, until it is far
+# enough to be measured whole (more steps than the slowest pace needs).
+BACK_OFF_FRAMES = REST_FRAMES
+BACK_OFF_STEPS = 25
+
+
+def back_off_from_wall(s, near_x, name):
+    """Steps back (S, facing -z) until the wall's top and bottom edges are
+    both in view again, some 22 units off, and returns that fix."""
+    for _ in range(BACK_OFF_STEPS):
+        s.press("s", BACK_OFF_FRAMES)
+        try:
+            back = wall_fix(s, near_x, name)
+        except ScenarioFailed:
+            continue
+        if back.eye_height is not None:
+            return back
+    raise ScenarioFailed("could not back off far enough to see the whole wall")
 
 
 @scenario
@@ -320,11 +355,12 @@ def walk_into_wall(ctx):
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
 
-        s.hold("w", 0.15)
-        time.sleep(0.1)
+        # Held for a frame or two: how far that goes depends on the pace,
+        # but it is at least a frame's worth of 0.1-unit steps.
+        s.press("w")
         closer = wall_fix(s, fix.x, "closer")
         walked = fix.z - closer.z
-        check(walked >= 3.0, f"W moved the camera only {walked:.2f} units toward the wall")
+        check(walked >= 1.0, f"W moved the camera only {walked:.2f} units toward the wall")
         check(abs(closer.x - fix.x) <= 0.3, f"W moved the camera sideways {closer.x - fix.x:.2f}")
         near(closer, eye=2.0)
         check(closer.columns[1] - closer.columns[0] > fix.columns[1] - fix.columns[0],
@@ -332,36 +368,42 @@ def walk_into_wall(ctx):
 
         at_wall = walk_up_to_wall(s)
         s.save(at_wall, "at_wall")
-        time.sleep(1.0)  # still holding W: 100 units' worth of walking
-        pressed = s.grab()
+        pressed = next_look(s, frames=PRESS_FRAMES)  # still holding W
         s.key_up("w")
         s.save(pressed, "pressing_on_wall")
         check(frames_alike(at_wall, pressed), "the view changed while pressing on the wall")
 
         # 0.1 rad to the right of straight on: the step into the wall is
         # refused, its sideways part (+x) is kept.
+        # The slide takes some 1700 steps; each frame is looked at.
         s.turn(100)
         s.key_down("w")
         sliding = []
-        deadline = time.monotonic() + 40.0
+        deadline = time.monotonic() + FRAME_LIMIT
         while True:
-            check(time.monotonic() < deadline, "still at the wall after 40 s of sliding")
-            time.sleep(0.25)  # let the game show new frames between looks
-            pixels = s.grab()
+            check(time.monotonic() < deadline, f"still at the wall after {FRAME_LIMIT} s of sliding")
+            pixels = next_look(s, HORIZON_BAND)
             if not all_wall(pixels):
                 break
             sliding.append(pixels)
         s.key_up("w")
-        s.save(pixels, "past_wall_end")
-        log(f"{len(sliding)} pictures of the wall while sliding")
-        # Still at the wall face for several looks, the picture moving along
-        # it, and then past its end: the slide carried the player the length
-        # of the wall.  (Stuck, the picture would never change nor leave
-        # the wall; walking through, it would leave at once.)
-        check(len(sliding) >= 3, f"only {len(sliding)} pictures at the wall: no slide along it")
-        moved = sum(not frames_alike(a, b) for a, b in zip(sliding, sliding[1:]))
-        check(moved >= 1, "the view stood still while sliding")
+        s.save(s.grab(), "past_wall_end")
+        log(f"{len(sliding)} frames of the wall while sliding")
+        # Past the wall's end, still in front of it: the slide carried the
+        # player the length of the wall.  (Stuck, the view would never leave
+        # the wall; walking through, the player would be behind it, near
+        # where it met the wall.)  How many frames the slide took depends on
+        # the pace, so only where it ended is judged.
+        s.turn(-100)
+        after_slide = back_off_from_wall(s, WALL_X[1], "after_slide")
+        check(after_slide.x >= WALL_X[1] - 2.0,
+              f"the slide ended at x {after_slide.x:.2f}, short of the wall's end")
+        check(after_slide.z > WALL_Z[1], "camera not in front of the wall after the slide")
         ctx.finish(s)
+
+
+# Frames looked at after each Space press.
+JUMP_LOOKS = 6
 
 
 @scenario
@@ -376,33 +418,25 @@ def no_jump_from_floor(ctx):
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
+        # A jump would lift the eye a unit at once, in the frame that sees
+        # the key, and carry it up for some 400 steps: every frame from the
+        # press on is looked at.
         before = s.grab()
-        s.hold("space", 0.15)
-        # A jump would lift the eye a unit at once and carry it up for
-        # almost a second.
-        for i in range(4):
-            time.sleep(0.25)
-            after = s.grab()
-            check(frames_alike(before, after), f"view moved {i + 1} looks after Space")
+        s.key_down("space")
+        for i in range(JUMP_LOOKS):
+            check(frames_alike(before, next_look(s)), f"view moved {i + 1} frames after Space")
+        s.key_up("space")
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
-        at_wall = walk_up_to_wall(s)
+        walk_up_to_wall(s)
+        # Off the floor the eye would clear the wall's top some 200 steps
+        # into a jump, and come down again after 800.
         for _ in range(3):
-            s.hold("space", 0.15)
-            time.sleep(0.25)
-            check(all_wall(s.grab()), "Space took the view off the wall")
+            s.key_down("space")
+            for i in range(JUMP_LOOKS):
+                check(all_wall(next_look(s)), f"Space took the view off the wall ({i + 1} frames)")
+            s.key_up("space")
         s.key_up("w")
-        # Back off until the wall's top edge is in view again (12 units).
-        back = None
-        for _ in range(10):
-            s.hold("s", 0.3)
-            try:
-                back = wall_fix(s, fix.x, "backed_off")
-            except ScenarioFailed:
-                continue
-            if back.eye_height is not None:
-                break
-        check(back is not None and back.eye_height is not None,
-              "could not back off far enough to see the whole wall")
+        back = back_off_from_wall(s, fix.x, "backed_off")
         near(back, eye=2.0)
         check(back.z > WALL_Z[1], "camera not in front of the wall")
         ctx.finish(s)
@@ -413,6 +447,17 @@ def no_jump_from_floor(ctx):
 
 
 HEAD_ROW_Y = 3.0  # world height of the targets' centres
+# Walking down the row's side: the first stretch reaches the row at the
+# nominal pace, later ones go on from there (seconds of holding W).
+ROW_STRETCHES = (1.2,) + (0.6,) * 9
+# Neighbouring targets 43 units off, 10 units apart, are this many pixels
+# apart on the screen: one of them is that close to the centre when the row
+# spans the view.
+ROW_SPACING_PX = round(FOCAL * 10.0 / 43.0)
+
+
+def centre_offset(blob):
+    return (blob[0] + blob[1]) / 2 - SCREEN_W / 2
 
 
 def target_blobs(pixels, row):
@@ -426,50 +471,78 @@ def shoot_target(ctx):
     with ctx.session("shoot_target", keyed=True) as s:
         s.open()
         s.wait_landed()
-        # Down the row's side (to z -50..-115 depending on the machine's pace),
-        # then face -x: the row stands across the view 43 units away.
-        s.hold("w", 1.6)
-        s.turn(-1571)
-        time.sleep(0.2)
+        # Down the row's side a stretch at a time (how far a stretch goes
+        # depends on the machine's pace), facing -x after each to see
+        # whether the row stands across the view 43 units away, past the
+        # wall and the big box (z below -47), which would show in the
+        # floor band where the debris is looked for: nothing keyed may
+        # show below the band's top at all, since aiming turns a little.
         row = round(SCREEN_H / 2 - FOCAL * (HEAD_ROW_Y - START_EYE[1]) / 43.0)
-        pixels = s.grab()
-        blobs = target_blobs(pixels, row)
+        floor_band = (600, 900, SCREEN_W, SCREEN_H)
+        below_band_top = (0, floor_band[1], SCREEN_W, SCREEN_H)
+        blobs = []
+        for stretch in ROW_STRETCHES:
+            s.hold("w", stretch)
+            s.turn(-1571)
+            pixels = s.grab()
+            blobs = target_blobs(pixels, row)
+            if (len(blobs) >= 3 and min(abs(centre_offset(b)) for b in blobs) <= ROW_SPACING_PX
+                    and not magenta_mask(box_pixels(pixels, below_band_top)).any()):
+                break
+            s.turn(1571)
         check(len(blobs) >= 3, f"targets not in view side-on ({blobs})")
-        middle = min(blobs, key=lambda b: abs((b[0] + b[1]) / 2 - SCREEN_W / 2))
-        offset = (middle[0] + middle[1]) / 2 - SCREEN_W / 2
-        s.turn(round(math.atan(offset / FOCAL) * 1000))
-        time.sleep(0.2)
+        middle = min(blobs, key=lambda b: abs(centre_offset(b)))
+        s.turn(round(math.atan(centre_offset(middle) / FOCAL) * 1000))
         pixels = s.grab()
         s.save(pixels, "aimed")
         blobs = target_blobs(pixels, row)
-        middle = min(blobs, key=lambda b: abs((b[0] + b[1]) / 2 - SCREEN_W / 2))
-        check(abs((middle[0] + middle[1]) / 2 - SCREEN_W / 2) <= 15, f"aim is off: {middle}")
+        middle = min(blobs, key=lambda b: abs(centre_offset(b)))
+        check(abs(centre_offset(middle)) <= 15, f"aim is off: {middle}")
         aim = (SCREEN_W // 2 - 50, row - 40, SCREEN_W // 2 + 50, row + 10)
         check(magenta_fraction(box_pixels(pixels, aim)) >= 0.6, "no target straight ahead")
-        floor_band = (600, 900, SCREEN_W, SCREEN_H)
         check(not magenta_mask(box_pixels(pixels, floor_band)).any(), "debris before the shot")
 
         s.click(1)
         fired = time.monotonic()
-        gone = wait_for("the target to vanish",
-                        lambda: not magenta_mask(box_pixels(s.grab(), aim)).any(), 5.0,
-                        interval=0.2)
+        wait_for("the target to vanish",
+                 lambda: not magenta_mask(box_pixels(next_look(s), aim)).any())
         log(f"target gone {time.monotonic() - fired:.2f} s after the click")
-        time.sleep(2.0)  # debris lands and settles
-        after = s.grab()
+        # The debris flies, lands and slides to rest; meanwhile pieces of it
+        # can cross the row.  Done once the debris in the floor band holds
+        # still over new frames (it lies on the floor) and the row shows
+        # one target fewer.
+        seen = []
+        resting = [None]
+
+        def settled():
+            after = next_look(s, frames=REST_FRAMES)
+            debris_mask = magenta_mask(box_pixels(after, floor_band))
+            debris = int(debris_mask.sum())
+            at_rest = resting[0] is not None and np.array_equal(resting[0], debris_mask)
+            resting[0] = debris_mask
+            remaining = target_blobs(after, row)
+            seen.append((debris, len(remaining)))
+            done = at_rest and debris >= 30 and len(remaining) == len(blobs) - 1
+            return after if done else None
+
+        try:
+            after = wait_for(f"debris on the floor and {len(blobs) - 1} of {len(blobs)} targets "
+                             "left", settled)
+        finally:
+            log("debris pixels and targets, look by look: "
+                + " ".join(f"{d}/{n}" for d, n in seen[-20:]))
         s.save(after, "after_shot")
-        debris = int(magenta_mask(box_pixels(after, floor_band)).sum())
-        log(f"{debris} debris pixels on the floor")
-        check(debris >= 30, "no debris on the floor after the hit")
-        remaining = target_blobs(after, row)
-        check(len(remaining) == len(blobs) - 1,
-              f"{len(blobs)} targets before, {len(remaining)} after: expected one fewer")
         ctx.finish(s)
 
 
-# An exploding shot bursts after 1000 passes of a millisecond or more; a
-# little less covers the frame the game takes to see the click.
+# An exploding shot bursts after 1000 passes, and a pass is never shorter
+# than a millisecond: within 0.9 s of the click it cannot have burst.
 FLIGHT_SECONDS = 0.9
+# The turret's first shot comes 10000 passes after the workers start, which
+# is after the window opens: no turret shot flies earlier than this.
+TURRET_QUIET_SECONDS = 10.0
+# Shots at once that make a burst seen.
+BURST_SEEN = 10
 
 
 def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
@@ -520,28 +593,43 @@ def burst_shot(ctx):
         region = (box[0], box[1], box[2] - box[0], box[3] - box[1])
         s.click(3)
         fired = time.monotonic()
+        quiet_until = fired + FLIGHT_SECONDS
+        turret_quiet = s.since_open() + FLIGHT_SECONDS < TURRET_QUIET_SECONDS
         counts = []
         best = None
-        while time.monotonic() - fired < 4.0:
-            pixels = s.grab(region)
+        deadline = fired + FRAME_LIMIT
+        # Every new frame is looked at until the cloud is seen.
+        while best is None or best[0] < BURST_SEEN:
+            check(time.monotonic() < deadline, f"no burst seen in {FRAME_LIMIT} s: at most "
+                  f"{best[0] if best else 0} shots at once")
+            pixels = next_look(s, region)
+            # Taken before this moment: a look counts as within the flight
+            # time only if it ended within it.
+            looked = time.monotonic()
             yellow = yellow_mask(pixels)
             blobs = count_blobs(yellow) if yellow.any() else 0
-            counts.append((time.monotonic() - fired, blobs))
+            counts.append((looked - fired, blobs, looked < quiet_until))
             if best is None or blobs > best[0]:
                 best = (blobs, pixels)
-            time.sleep(0.03)  # room for the game's next frame
         s.save(best[1], "most_shots")
         changes = [c for i, c in enumerate(counts) if i == 0 or c[1] != counts[i - 1][1]]
-        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b in changes))
-        check(best[0] >= 10, f"no burst seen: at most {best[0]} shots at once")
-        # The burst comes 1000 passes after the click, a second at the
-        # fastest; until then there is one shot, or none in view.
-        flight = [b for t, b in counts if t < FLIGHT_SECONDS]
-        check(flight and max(flight) <= 1,
-              f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
-        first_many = next(t for t, b in counts if b > 2)
+        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b, _ in changes))
+        # Until the burst there is one shot, or none in view.  The turret's
+        # shots would count too, so this holds only while it is quiet.
+        flight = [b for _, b, early in counts if early]
+        log(f"{len(flight)} looks within {FLIGHT_SECONDS} s of the click; turret quiet: "
+            f"{turret_quiet}")
+        if turret_quiet:
+            check(max(flight, default=0) <= 1,
+                  f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
+        first_many = next(t for t, b, _ in counts if b > 2)
         log(f"the cloud appeared {first_many:.2f} s after the click")
         ctx.finish(s)
+
+
+# The turret fires one shot a pass at the targets in turn, each shot taking
+# a thousand passes to arrive: at any pace the row goes within this.
+TURRET_LIMIT = 4 * FRAME_LIMIT
 
 
 @scenario
@@ -560,6 +648,8 @@ def turret_clears_targets(ctx):
         region = (band[0], band[1], band[2] - band[0], band[3] - band[1])
         first = int(magenta_mask(s.grab(region)).sum())
         check(first >= 2000, f"the row is not in view ({first} target pixels)")
+        # A lower bound, not a wait for the game: the turret cannot fire
+        # before TURRET_QUIET_SECONDS, however fast or slow the machine.
         time.sleep(max(0.0, 9.0 - s.since_open()))
         at_nine = int(magenta_mask(s.grab(region)).sum())
         s.save(s.grab(), "at_9s")
@@ -570,13 +660,13 @@ def turret_clears_targets(ctx):
 
         def row_cleared():
             nonlocal shots_seen
-            pixels = s.grab(region)
+            pixels = next_look(s, region)
             shots_seen = max(shots_seen, count_blobs(yellow_mask(pixels)))
             left.append(int(magenta_mask(pixels).sum()))
             return left[-1] == 0
 
         try:
-            wait_for("the row to be shot away", row_cleared, 60.0, interval=0.3)
+            wait_for("the row to be shot away", row_cleared, TURRET_LIMIT)
         finally:
             log("row pixels left, look by look: " + " ".join(map(str, left)))
             s.save(s.grab(), "last_look")
@@ -593,6 +683,13 @@ def turret_clears_targets(ctx):
 
 
 AREA_NORTH_FACE = 10.0 + 5.0 + 0.2  # centre z + half size + the player's radius
+QUARTER_TURN_PX = 1571  # mouse pixels for a quarter turn; negative turns left
+
+
+def unkeyed_alike(a, b):
+    """frames_alike over the pixels that are not keyed in either picture."""
+    keep = ~(magenta_mask(a) | magenta_mask(b))
+    return frames_alike(a[keep][np.newaxis], b[keep][np.newaxis])
 
 
 def spawned_target_region(eye, yaw):
@@ -613,13 +710,6 @@ def spawned_target_region(eye, yaw):
     return clip_box((x0, y0, x1, y1))
 
 
-def yaw_toward(session, eye, point):
-    """Mouse pixels that turn the view from session.yaw toward point."""
-    wanted = math.atan2(point[0] - eye[0], point[2] - eye[2])
-    delta = (float(session.yaw) - wanted + math.pi) % (2 * math.pi) - math.pi
-    return round(delta * 1000)
-
-
 @scenario
 def activation_area(ctx):
     """(l) The invisible area at (10, 0, 10) stops the player like a wall,
@@ -634,34 +724,42 @@ def activation_area(ctx):
         s.save(before, "before")
         check(not magenta_mask(box_pixels(before, region)).any(), "a target is there already")
 
-        # Walk in until the view holds still: two looks alike, and unlike the
-        # view from where the walk began.  The turret shoots the new target
-        # about eleven seconds in, so the checks here must be quick.
-        s.key_down("w")
-        previous = [before]
+        # Facing -x, D steps along -z into the area's north face, and the
+        # spawn point is in view from there: the new target is looked for
+        # in the very picture that shows the stop.  The turret starts
+        # shooting ten seconds in and reaches the new target about a second
+        # later: a look that needed a turn first could come after that on
+        # a busy machine.
+        s.turn(-QUARTER_TURN_PX)
+        facing = s.grab()
+        s.key_down("d")
+        previous = [facing]
 
+        # Until the view holds still: two looks REST_FRAMES frames apart
+        # alike, and unlike the view from where the walk began.  Debris of
+        # the targets the turret has begun to hit can rain through the
+        # view: keyed pixels are left out of the comparison.
         def stopped():
-            pixels = s.grab()
-            done = frames_alike(previous[-1], pixels) and not frames_alike(before, pixels)
+            pixels = next_look(s, frames=REST_FRAMES)
+            done = (unkeyed_alike(previous[-1], pixels)
+                    and not unkeyed_alike(facing, pixels))
             previous.append(pixels)
             return pixels if done else None
 
-        held = wait_for("the walk to stop", stopped, 6.0, interval=0.2)
-        s.key_up("w")
+        held = wait_for("the walk to stop", stopped)
+        s.key_up("d")
         s.save(held, "stopped")
-        stop = locate_by_wall(held, fix.x, known_x=fix.x)
+        region = spawned_target_region((fix.x, START_EYE[1], AREA_NORTH_FACE), float(s.yaw))
+        share = magenta_fraction(box_pixels(held, region))
+        log(f"spawn region {region}: {share:.2f} target, {s.since_open():.1f} s after opening")
+
+        # Facing -z again, the wall tells where the walk stopped.
+        s.turn(QUARTER_TURN_PX)
+        view = s.still(mask=magenta_mask, tolerance=0.001)
+        s.save(view, "stopped_facing_wall")
+        stop = locate_by_wall(view, fix.x, known_x=fix.x)
         log(f"stopped at z {stop.z:.2f} (area's face for the eye at {AREA_NORTH_FACE})")
         check(abs(stop.z - AREA_NORTH_FACE) <= 0.5, f"stopped at z {stop.z:.2f}")
-
-        # Its north half has open sky behind it seen from here (the big
-        # box is further south), and the turret has not fired yet.
-        eye = (stop.x, START_EYE[1], AREA_NORTH_FACE)
-        s.turn(yaw_toward(s, eye, (-10.0, 5.0, 12.0)))
-        region = spawned_target_region(eye, float(s.yaw))
-        after = s.still(mask=magenta_mask, tolerance=0.001)
-        s.save(after, "after")
-        share = magenta_fraction(box_pixels(after, region))
-        log(f"spawn region {region}: {share:.2f} target")
         check(share >= 0.5, "no target appeared at (-10, 5, 10)")
         ctx.finish(s)
 

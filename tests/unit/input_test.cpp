@@ -1,5 +1,13 @@
-// input_test.cpp - key, repeat, jump and cursor handling as tables.
+// input_test.cpp - key, repeat, jump and cursor handling, and the view built
+// from the camera, as tables.
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <tuple>
+
 #include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "app/game.h"
@@ -149,6 +157,70 @@ TEST_F(game_state_test, start_view_looks_almost_exactly_along_negative_z)
     EXPECT_NEAR(d.x, 0.0f, 1e-6f);
     EXPECT_NE(d.x, 0.0f);
     EXPECT_FLOAT_EQ(d.z, -1.0f);
+}
+
+bool all_finite(const glm::mat4& m)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (!std::isfinite(m[c][r]))
+                return false;
+    return true;
+}
+
+constexpr float half_pi = std::numbers::pi_v<float> / 2.0f;
+
+struct vertical_case {
+    const char* name;
+    float pitch;
+};
+void PrintTo(const vertical_case& c, std::ostream* out) { *out << c.name; }
+
+class vertical_view_table : public testing::TestWithParam<std::tuple<vertical_case, glm::vec3>> {};
+
+TEST_P(vertical_view_table, looking_straight_up_or_down_gives_a_finite_view)
+{
+    const auto& [angle, eye] = GetParam();
+    const glm::mat4 previous = glm::lookAt(eye, eye + glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    for (const float facing : {start_yaw, 0.0f, 0.7f}) {
+        const glm::mat4 view = view_matrix(eye, look_direction(facing, angle.pitch), previous);
+        EXPECT_TRUE(all_finite(view)) << "yaw " << facing;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    camera, vertical_view_table,
+    testing::Combine(
+        testing::Values(vertical_case{"up", half_pi},
+                        vertical_case{"just_past_up", std::nextafter(half_pi, 4.0f)},
+                        vertical_case{"just_short_of_up", std::nextafter(half_pi, 0.0f)},
+                        vertical_case{"down", -half_pi},
+                        vertical_case{"just_past_down", std::nextafter(-half_pi, -4.0f)},
+                        vertical_case{"just_short_of_down", std::nextafter(-half_pi, 0.0f)}),
+        testing::Values(glm::vec3(0, 2, 0), glm::vec3(53, 10, 50), glm::vec3(1e4f, 5, -1e4f))),
+    [](const auto& info) {
+        const glm::vec3 eye = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + "_from_" +
+               std::to_string(static_cast<int>(std::fabs(eye.x)));
+    });
+
+TEST(camera, a_view_away_from_vertical_is_lookat_towards_eye_plus_direction)
+{
+    const glm::vec3 eye(53, 10, 50);
+    for (const float angle : {0.0f, 1.5f, -1.5f, 2.0f}) {
+        const glm::vec3 d = look_direction(start_yaw, angle);
+        EXPECT_EQ(view_matrix(eye, d, glm::mat4(0.0f)),
+                  glm::lookAt(eye, eye + d, glm::vec3(0, 1, 0)))
+            << "pitch " << angle;
+    }
+}
+
+TEST(camera, straight_up_keeps_the_previous_view)
+{
+    const glm::mat4 previous(2.0f);
+    EXPECT_EQ(view_matrix(glm::vec3(53, 10, 50), glm::vec3(0, 1, 0), previous), previous);
+    EXPECT_EQ(view_matrix(glm::vec3(53, 10, 50), look_direction(0.3f, -half_pi), previous),
+              previous);
 }
 
 }  // namespace

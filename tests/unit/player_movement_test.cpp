@@ -1,6 +1,8 @@
 // player_movement_test.cpp - the player's physics, driven one pass at a time
 // over small scenes of blocks.
 #include <cmath>
+#include <ostream>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -29,6 +31,11 @@ protected:
             player_movement_pass();
     }
     void add(test_block& block) { scene_objects.push_back(&block); }
+    // As the player thread lands: the index and the location it had then.
+    void stand_on(test_block& block, std::size_t index)
+    {
+        start_standing(&block, index, block.locations[index]);
+    }
 };
 
 TEST_F(player_movement, no_key_on_the_floor_keeps_the_eye_at_player_height)
@@ -140,8 +147,7 @@ TEST_F(player_movement, walking_off_clears_standing_and_the_fall_starts_next_pas
     test_block block(glm::vec3(2.0f), {{0.0f, 0.0f, 0.0f}});
     add(block);
     start_at({0.0f, 3.0f, 0.95f});
-    standing_on = &block;
-    standing_index = 0;
+    stand_on(block, 0);
     move_forward = 1;
     passes(1);
     EXPECT_EQ(standing_on.load(), nullptr);
@@ -193,7 +199,7 @@ TEST_F(player_movement, a_jump_rises_for_400_passes_then_falls_back_onto_the_top
     test_block block(glm::vec3(2.0f), {{0.0f, 0.0f, 0.0f}});
     add(block);
     start_at({0.0f, 3.0f, 0.0f});
-    standing_on = &block;
+    stand_on(block, 0);
     key_callback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     EXPECT_EQ(camera_position.load().y, 4.0f);
 
@@ -228,8 +234,7 @@ TEST_F(player_movement, a_removed_standing_instance_ends_standing_on_the_object_
     test_block block(glm::vec3(2.0f), {{0.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}});
     add(block);
     start_at({0.0f, 7.0f, 0.0f});
-    standing_on = &block;
-    standing_index = 1;
+    stand_on(block, 1);
     object_movement_pass();
     EXPECT_EQ(standing_on.load(), &block);
     EXPECT_EQ(camera_position.load().y, 7.0f);
@@ -240,13 +245,75 @@ TEST_F(player_movement, a_removed_standing_instance_ends_standing_on_the_object_
     EXPECT_EQ(camera_position.load().y, 7.0f);
 }
 
+TEST_F(player_movement, landing_records_the_instance_by_index_and_location)
+{
+    test_block block(glm::vec3(2.0f), {{5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+    add(block);
+    start_at({0.0f, 3.5f, 0.0f});
+    passes(1);
+    EXPECT_EQ(standing_on.load(), &block);
+    EXPECT_EQ(standing_index.load(), 1u);
+    EXPECT_EQ(standing_location.load(), glm::vec3(0.0f));
+}
+
+// Three boxes stacked half a unit apart (tops 1.0, 1.5, 2.0): standing on the
+// middle one, the player is within reach of every top, so only the instance's
+// identity, not the geometry, can tell a shifted index from the one stood on.
+const std::vector<glm::vec3> stack{{0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+constexpr float eye_on_middle = 1.5f + player_height;
+
+struct shift_case {
+    const char* name;
+    std::vector<glm::vec3> after;  // the locations once the scene has changed
+    bool still_standing;
+};
+void PrintTo(const shift_case& c, std::ostream* out) { *out << c.name; }
+
+class index_shift_table : public player_movement,
+                          public testing::WithParamInterface<shift_case> {
+protected:
+    test_block block{glm::vec3(2.0f)};
+    void SetUp() override
+    {
+        player_movement::SetUp();
+        block.locations = stack;
+        add(block);
+        start_at({0.0f, eye_on_middle, 0.0f});
+        stand_on(block, 1);
+        block.locations = GetParam().after;
+    }
+};
+
+TEST_P(index_shift_table, player_thread_ends_the_standing_on_another_instance)
+{
+    passes(1);
+    EXPECT_EQ(standing_on.load() == &block, GetParam().still_standing);
+    EXPECT_EQ(camera_position.load().y, eye_on_middle);
+}
+
+TEST_P(index_shift_table, object_thread_never_carries_onto_another_instance)
+{
+    object_movement_pass();
+    EXPECT_EQ(standing_on.load() == &block, GetParam().still_standing);
+    EXPECT_EQ(camera_position.load().y, eye_on_middle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    player_movement, index_shift_table,
+    testing::Values(
+        shift_case{"removed_and_the_higher_one_shifted_down", {stack[0], stack[2]}, false},
+        shift_case{"removed_and_a_lower_one_moved_up", {stack[2], stack[0]}, false},
+        shift_case{"removed_and_a_new_one_appended", {stack[0], {0.0f, 0.2f, 0.0f}}, false},
+        shift_case{"a_lower_one_removed_so_the_index_names_the_next", {stack[1], stack[2]}, false},
+        shift_case{"a_higher_one_removed", {stack[0], stack[1]}, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(player_movement, object_thread_keeps_the_eye_on_the_top_it_stands_on)
 {
     test_block block(glm::vec3(2.0f, 6.0f, 2.0f), {{0.0f, 1.0f, 0.0f}});
     add(block);
     start_at({0.3f, 9.0f, 0.4f});
-    standing_on = &block;
-    standing_index = 0;
+    stand_on(block, 0);
     object_movement_pass();
     EXPECT_EQ(camera_position.load(), glm::vec3(0.3f, 6.0f, 0.4f));
 }
