@@ -782,14 +782,19 @@ def stats_line(ctx):
         def stats_lines():
             return STATS_LINE.findall(s.game.stdout())
 
-        wait_for("two statistics lines", lambda: len(stats_lines()) >= 2 or None, 20.0, 0.2)
+        def lines_after_frame():
+            # The game prints from its render loop: a new frame may bring one.
+            s.wait_frames(1)
+            return stats_lines()
+
+        wait_for("two statistics lines", lambda: len(lines_after_frame()) >= 2)
         check(all(int(shots) == 0 for shots, _ in stats_lines()),
               "shots counted before any was fired")
         for _ in range(3):
             s.click(1)
         # Plain shots live ten seconds: a later line counts all three.
         wait_for("a line counting the three shots",
-                 lambda: any(int(shots) >= 3 for shots, _ in stats_lines()) or None, 10.0, 0.2)
+                 lambda: any(int(shots) >= 3 for shots, _ in lines_after_frame()))
         code = s.close(timeout=60.0)
     check(code == 0, f"exit status {code} after the close request, expected 0")
     out = s.game.stdout()
