@@ -28,6 +28,10 @@ constexpr unsigned char jpeg_rst0 = 0xd0;
 constexpr unsigned char jpeg_rst7 = 0xd7;
 constexpr int jpeg_code_lengths = 16;
 constexpr int jpeg_max_huffman_codes = 256;
+// Scans may together visit as many component blocks as this many passes of
+// one component over the largest image allowed.  A progressive colour JPEG
+// from libjpeg takes 14 (ten scans, two of them over three components).
+constexpr long jpeg_max_scan_passes = 24;
 
 std::uint32_t be32(const unsigned char* p)
 {
@@ -154,6 +158,8 @@ struct jpeg_state {
     bool quant_defined[4] = {};
     bool have_frame = false;
     bool progressive = false;
+    long frame_pixels = 0;
+    long scan_work = 0;  // frame pixels times components, summed over scans
     int component_count = 0;
     int component_id[4] = {};
     int component_quant[4] = {};
@@ -207,6 +213,7 @@ bool read_sof(unsigned char marker, const unsigned char* body, std::size_t lengt
         return false;
     state.have_frame = true;
     state.progressive = marker == jpeg_sof_progressive;
+    state.frame_pixels = static_cast<long>(be16(body + 1)) * static_cast<long>(be16(body + 3));
     state.component_count = count;
     for (int c = 0; c < count; ++c) {
         state.component_id[c] = body[6 + 3 * c];
@@ -218,12 +225,17 @@ bool read_sof(unsigned char marker, const unsigned char* body, std::size_t lengt
 }
 
 // A scan may only use tables defined before it, for components of the frame.
-bool read_sos(const unsigned char* body, std::size_t length, const jpeg_state& state)
+// Each scan makes stb_image visit every block of its components, however
+// few bytes it has, so the scans' total work is capped too.
+bool read_sos(const unsigned char* body, std::size_t length, long max_pixels, jpeg_state& state)
 {
     if (!state.have_frame || length < 1)
         return false;
     const std::size_t count = body[0];
     if (count < 1 || length != 4 + 2 * count)
+        return false;
+    state.scan_work += state.frame_pixels * static_cast<long>(count);
+    if (state.scan_work > jpeg_max_scan_passes * max_pixels)
         return false;
     for (int c = 0; c < state.component_count; ++c)
         if (!state.quant_defined[state.component_quant[c]])
@@ -247,12 +259,12 @@ bool read_sos(const unsigned char* body, std::size_t length, const jpeg_state& s
 }
 
 bool read_segment(unsigned char marker, const unsigned char* body, std::size_t length,
-                  jpeg_state& state)
+                  long max_pixels, jpeg_state& state)
 {
     switch (marker) {
     case jpeg_dht: return read_dht(body, length, state);
     case jpeg_dqt: return read_dqt(body, length, state);
-    case jpeg_sos: return read_sos(body, length, state);
+    case jpeg_sos: return read_sos(body, length, max_pixels, state);
     case jpeg_sof_baseline:
     case jpeg_sof_extended:
     case jpeg_sof_progressive: return read_sof(marker, body, length, state);
@@ -274,7 +286,7 @@ std::size_t skip_entropy_data(const unsigned char* data, std::size_t size, std::
     return size;
 }
 
-bool jpeg_ok(const unsigned char* data, std::size_t size)
+bool jpeg_ok(const unsigned char* data, std::size_t size, long max_pixels)
 {
     jpeg_state state;
     std::size_t at = 2;
@@ -294,7 +306,7 @@ bool jpeg_ok(const unsigned char* data, std::size_t size)
             return false;
         const std::size_t length = be16(data + at);
         if (length < 2 || length > size - at ||
-            !read_segment(marker, data + at + 2, length - 2, state))
+            !read_segment(marker, data + at + 2, length - 2, max_pixels, state))
             return false;
         at += length;
         if (marker == jpeg_sos)
@@ -318,7 +330,7 @@ bool image_structure_ok(const unsigned char* data, std::size_t size, long max_pi
 {
     switch (sniff_image_format(data, size)) {
     case image_format::png: return png_ok(data, size, max_pixels);
-    case image_format::jpeg: return jpeg_ok(data, size);
+    case image_format::jpeg: return jpeg_ok(data, size, max_pixels);
     default: return false;
     }
 }
