@@ -27,7 +27,7 @@ inline constexpr std::size_t max_mesh_file_bytes = std::size_t{4} << 20;
 
 // Most corners one face may have: the parser triangulates a polygon in time
 // that grows with the square of its corners or worse.
-inline constexpr int max_face_corners = 256;
+inline constexpr int max_face_corners = 64;
 
 // Most digits an exponent may have ("1e123456789"): the parser's exponent is
 // an int, and ten digits can overflow it.

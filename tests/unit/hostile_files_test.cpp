@@ -247,14 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
         refused_mesh_case{"face_of_100000_corners",
                           [](const temp_dir& d) { return d.write("m.obj", polygon_obj(100000)); },
                           [](const std::string& path) {
-                              return "face of more than 256 corners at line 100002 in " + path + "\n";
+                              return "face of more than 64 corners at line 100002 in " + path + "\n";
                           }},
         refused_mesh_case{"face_one_corner_over_the_limit",
                           [](const temp_dir& d) {
                               return d.write("m.obj", polygon_obj(max_face_corners + 1));
                           },
                           [](const std::string& path) {
-                              return "face of more than 256 corners at line 259 in " + path + "\n";
+                              return "face of more than 64 corners at line 67 in " + path + "\n";
                           }},
         refused_mesh_case{"exponent_that_overflows_an_int",
                           [](const temp_dir& d) {
