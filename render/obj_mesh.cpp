@@ -111,12 +111,12 @@ std::string screen_text(std::string& text)
         char* end = at;
         while (end < stop && *end != '\n' && *end != '\r')
             ++end;
-        const std::string where = " at line " + std::to_string(line);
         if (face_corners(at, end) > static_cast<std::size_t>(max_face_corners))
-            return "face of more than " + std::to_string(max_face_corners) + " corners" + where;
+            return "face of more than " + std::to_string(max_face_corners) + " corners at line " +
+                   std::to_string(line);
         if (longest_exponent(at, end) > static_cast<std::size_t>(max_exponent_digits))
-            return "exponent of more than " + std::to_string(max_exponent_digits) + " digits" +
-                   where;
+            return "exponent of more than " + std::to_string(max_exponent_digits) +
+                   " digits at line " + std::to_string(line);
         if (ignored_statement(at, end))
             *at = '#';
         at = end;
@@ -138,14 +138,15 @@ std::string find_bad_index(const tinyobj::attrib_t& attrib,
         for (size_t c = 0; c < corners.size(); ++c) {
             const long v = corners[c].vertex_index;
             const long t = corners[c].texcoord_index;
-            const std::string where =
-                " at face corner " + std::to_string(c) + " of shape " + std::to_string(s);
+            const auto where = [&] {
+                return " at face corner " + std::to_string(c) + " of shape " + std::to_string(s);
+            };
             if (v < 0 || v >= position_count)
-                return "vertex index " + std::to_string(v) + " out of range" + where;
+                return "vertex index " + std::to_string(v) + " out of range" + where();
             if (t == -1)
-                return "no texture coordinate" + where;
+                return "no texture coordinate" + where();
             if (t < 0 || t >= texcoord_count)
-                return "texture coordinate index " + std::to_string(t) + " out of range" + where;
+                return "texture coordinate index " + std::to_string(t) + " out of range" + where();
         }
     }
     return {};
@@ -178,16 +179,15 @@ int load_obj_mesh(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>
         std::printf("Loading failed!  %s\n", read_failure(why, path).c_str());
         return 1;
     }
-    return load_obj_mesh_text(vertices, indices, text, path, model_scale, swap_yz,
+    return load_obj_mesh_text(vertices, indices, std::move(text), path, model_scale, swap_yz,
                               texcoord_scale);
 }
 
 int load_obj_mesh_text(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>& indices,
-                       const std::string& text, const char* path, float model_scale,
-                       bool swap_yz, glm::vec2 texcoord_scale)
+                       std::string text, const char* path, float model_scale, bool swap_yz,
+                       glm::vec2 texcoord_scale)
 {
-    std::string screened = text;
-    if (const std::string costly = screen_text(screened); !costly.empty()) {
+    if (const std::string costly = screen_text(text); !costly.empty()) {
         std::printf("Loading failed!  %s in %s\n", costly.c_str(), path);
         return 1;
     }
@@ -196,7 +196,7 @@ int load_obj_mesh_text(std::vector<mesh_vertex>& vertices, std::vector<std::uint
     std::vector<tinyobj::material_t> materials;
     std::string warn;
     std::string err;
-    std::istringstream stream(std::move(screened));
+    std::istringstream stream(std::move(text));
     no_material_files no_materials;
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, &no_materials,
                           true)) {

@@ -44,5 +44,5 @@ int load_obj_mesh(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>
 
 // The same for OBJ text already in memory; path only names it in messages.
 int load_obj_mesh_text(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>& indices,
-                       const std::string& text, const char* path, float model_scale,
-                       bool swap_yz, glm::vec2 texcoord_scale);
+                       std::string text, const char* path, float model_scale, bool swap_yz,
+                       glm::vec2 texcoord_scale);
