@@ -13,6 +13,7 @@ namespace {
 constexpr std::array<unsigned char, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t png_ihdr_length = 13;
 constexpr std::uint32_t png_max_chunk_length = 0x7fffffffu;
+constexpr std::size_t png_inflate_slack = 2;
 
 constexpr unsigned char jpeg_marker = 0xff;
 constexpr unsigned char jpeg_soi = 0xd8;
@@ -108,16 +109,17 @@ bool read_png_header(const unsigned char* d, std::size_t length, png_header& h)
     return h.width > 0 && h.height > 0 && standard_methods && png_channels(h.colour, h.depth) > 0;
 }
 
-// The zlib stream must inflate to exactly the scanlines the header implies;
-// stb_image would otherwise grow its buffer for as long as the stream runs.
+// The zlib stream must inflate to at least the scanlines the header implies
+// and at most png_inflate_slack times that: stb_image accepts trailing data
+// (such files exist), but would grow its buffer for as long as a stream runs.
 bool png_data_fits(const png_header& h, const std::vector<unsigned char>& idat)
 {
     const std::size_t expected = png_raw_bytes(h);
-    std::vector<char> out(expected + 1);
+    std::vector<char> out(png_inflate_slack * expected);
     const int got = stbi_zlib_decode_buffer(out.data(), static_cast<int>(out.size()),
                                             reinterpret_cast<const char*>(idat.data()),
                                             static_cast<int>(idat.size()));
-    return got >= 0 && static_cast<std::size_t>(got) == expected;
+    return got >= 0 && static_cast<std::size_t>(got) >= expected;
 }
 
 bool png_ok(const unsigned char* data, std::size_t size, long max_pixels)

@@ -2,7 +2,7 @@
 // stb_image sees them.  It refuses every other format and the malformed
 // structures stb_image's decoders do not survive or that make them work
 // without bound: JPEG Huffman tables of more than 256 codes or never
-// defined, endless scans; PNG data that inflates past the image's size.
+// defined, endless scans; PNG data that inflates far past the image's size.
 #pragma once
 
 #include <cstddef>

@@ -81,6 +81,40 @@ std::string jpeg_claiming(std::uint32_t width, std::uint32_t height)
     return jpeg;
 }
 
+std::string png_chunk(const std::string& type, const std::string& body)
+{
+    std::string chunk(4, '\0');
+    put_be(chunk, 0, static_cast<std::uint32_t>(body.size()), 4);
+    chunk += type + body + std::string(4, '\0');
+    put_be(chunk, chunk.size() - 4, crc32(type + body), 4);
+    return chunk;
+}
+
+// A 4 by 4 8-bit grey PNG whose zlib stream (one stored block) holds the
+// given bytes; 20 (a filter byte and four pixels per row) is the image.
+std::string grey_png_inflating_to(std::size_t bytes)
+{
+    const std::string raw(bytes, '\0');
+    std::uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::string zlib = "\x78\x01\x01";
+    zlib += static_cast<char>(bytes & 0xff);
+    zlib += static_cast<char>(bytes >> 8);
+    zlib += static_cast<char>(~bytes & 0xff);
+    zlib += static_cast<char>((~bytes >> 8) & 0xff);
+    zlib += raw + std::string(4, '\0');
+    put_be(zlib, zlib.size() - 4, (b << 16) | a, 4);
+    std::string header(13, '\0');
+    put_be(header, 0, 4, 4);
+    put_be(header, 4, 4, 4);
+    header[8] = 8;  // bit depth; colour type 0 (grey), no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
+           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+}
+
 // A JPEG claiming 1024 by 1024 whose one scan of three components is
 // repeated: each repeat makes the decoder visit every block again.
 std::string jpeg_of_scans(int scans)
@@ -160,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                        return write(d, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8191 +X 16384\n" +
                                            std::string(64, '\x80'));
                    }},
+        image_case{"png_data_short_of_its_size",
+                   [](const temp_dir& d) { return write(d, grey_png_inflating_to(19)); }},
+        image_case{"png_data_past_twice_its_size",
+                   [](const temp_dir& d) { return write(d, grey_png_inflating_to(41)); }},
         image_case{"directory", [](const temp_dir& d) { return make_directory(d.path("image")); }},
         image_case{"fifo", [](const temp_dir& d) { return make_fifo(d.path("image")); }},
         image_case{"device", [](const temp_dir&) { return std::string("/dev/zero"); }},
@@ -168,6 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
                        return make_sparse_file(d.path("image"), max_image_file_bytes + 1);
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// stb_image takes PNG data with a tail after the image (such files exist),
+// so the check in front of it does too, up to twice the image's size.
+TEST(hostile_files, png_data_with_a_tail_still_loads)
+{
+    const temp_dir dir;
+    for (const std::size_t bytes : {20, 21, 40}) {
+        const std::string path = write(dir, grey_png_inflating_to(bytes));
+        decoded_image image;
+        bool loaded = false;
+        const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
+        EXPECT_TRUE(loaded) << bytes << " bytes: " << out;
+        EXPECT_EQ(image.width, 4);
+        EXPECT_EQ(image.height, 4);
+    }
+}
 
 // ---- meshes ----
 
