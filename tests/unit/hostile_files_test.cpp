@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,11 @@ TEST_P(refused_image, prints_the_red_failure_and_gives_no_pixels)
     EXPECT_EQ(image.height, 0);
 }
 
+std::string bytes_of(std::initializer_list<unsigned char> values)
+{
+    return std::string(values.begin(), values.end());
+}
+
 std::string write(const temp_dir& dir, const std::string& bytes)
 {
     return dir.write("image", bytes);
@@ -175,15 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
         image_case{"jpeg_zero_height", [](const temp_dir& d) { return write(d, jpeg_claiming(8, 0)); }},
         image_case{"bmp",
                    [](const temp_dir& d) {
-                       std::string bmp("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0"
-                                       "\x01\0\x18\0\0\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
-                                       54);
-                       return write(d, bmp + std::string(16, '\x7f'));
+                       // 2 by 2, 24 bits: file header, info header, 16 pixel bytes.
+                       return write(d, bytes_of({'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                                 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+                                                 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, 0, 0, 0}) +
+                                           std::string(16, '\x7f'));
                    }},
         image_case{"gif",
                    [](const temp_dir& d) {
-                       return write(d, std::string("GIF89a\x01\0\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;",
-                                                   32));
+                       // 1 by 1: header, screen, image descriptor, LZW data, trailer.
+                       return write(d, bytes_of({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                                                 ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0,
+                                                 ';'}));
                    }},
         image_case{"ppm_16_bit",
                    [](const temp_dir& d) {
