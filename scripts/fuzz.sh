@@ -5,7 +5,7 @@
 # New inputs go to build-fuzz/corpus/<target>; the checked-in seeds in
 # fuzz/corpus/<target> are read, never written.  Findings land in
 # build-fuzz/findings/: keep each as a regression file in fuzz/regressions/.
-# Extra arguments after the time go to every target (e.g. -seed=1).
+# Extra arguments after the time go to every target (e.g. -fork=4).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
