@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include <unistd.h>
+
 #include "app/console.h"
+#include "render/asset_file.h"
 
 char* shader_buffer = nullptr;
 
@@ -31,10 +34,25 @@ int read_text(std::FILE* file)
     return count;
 }
 
-// Reads the file into shader_buffer and echoes it; false on any failure.
+// Opens a regular file for reading; anything else (missing, a directory, a
+// FIFO, a device) counts as not found, and opening never blocks.
+std::FILE* open_source(const char* path)
+{
+    asset_read why = asset_read::ok;
+    const int fd = open_regular_file(path, why);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
+}  // namespace
+
 bool read_shader_source(const char* path)
 {
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = open_source(path);
     if (file == nullptr) {
         std::printf("File not found:  %s\n", path);
         return false;
@@ -55,8 +73,6 @@ bool read_shader_source(const char* path)
     std::puts(shader_buffer);
     return true;
 }
-
-}  // namespace
 
 bool allocate_shader_buffer()
 {

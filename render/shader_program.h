@@ -16,6 +16,10 @@ extern char* shader_buffer;
 bool allocate_shader_buffer();
 void free_shader_buffer();
 
+// Read one source file into shader_buffer and echo it; false, with its
+// message, when it is not a regular file, is empty or does not fit.
+bool read_shader_source(const char* path);
+
 // Read, echo and compile one source file as the given stage.
 GLuint compile_shader_file(const char* path, GLenum shader_type);
 

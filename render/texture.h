@@ -3,9 +3,7 @@
 
 #include <GL/glew.h>
 
-// Largest width or height accepted; larger claims are treated as corrupt
-// rather than trusted with a huge allocation.
-inline constexpr int max_image_dimension = 16384;
+#include "render/image_decode.h"
 
 // Decode the image as 8-bit RGBA and upload it as one level; 0 on failure.
 GLuint load_texture(const char* path);

@@ -15,6 +15,8 @@ packages=(
   xvfb libgl1-mesa-dri x11-utils
   # the end-to-end driver: X input, screenshots, image maths, the close request
   xdotool imagemagick python3 python3-xlib python3-numpy
+  # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

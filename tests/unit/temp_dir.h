@@ -24,6 +24,9 @@ public:
     temp_dir(const temp_dir&) = delete;
     temp_dir& operator=(const temp_dir&) = delete;
 
+    // The path a file of that name in the directory has (nothing is made).
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
     // Writes the bytes to a file in the directory and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const
     {
