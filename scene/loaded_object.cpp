@@ -59,13 +59,18 @@ int loaded_object::init()
 void loaded_object::draw(glm::mat4 vp)
 {
     glUseProgram(program);
-    std::vector<glm::mat4> models;
+    // Only the copy happens under `lock`: the matrices are built after it is
+    // released, so the movers and the collision pass wait for a memcpy, not
+    // for the matrix loop.
+    std::vector<glm::vec3> copied;
     {
         const lock_wait_guard guard(lock, lock_waits);
-        models.reserve(locations.size());
-        for (const glm::vec3 l : locations)
-            models.push_back(glm::translate(glm::mat4(1.0f), l));
+        copied = locations;
     }
+    std::vector<glm::mat4> models;
+    models.reserve(copied.size());
+    for (const glm::vec3 l : copied)
+        models.push_back(glm::translate(glm::mat4(1.0f), l));
     draw_instances(vp, models);
 }
 

@@ -1,9 +1,10 @@
 // loaded_object.h - a gameobject drawn from an OBJ mesh and an image.
 //
 // init loads the mesh into a vertex and an element buffer and the image into
-// a texture; draw copies the locations into translation matrices under
-// `lock`, uploads them to the instance buffer (shader storage binding 0, one
-// mat4 per instance, 64 bytes apart) and draws every instance in one call.
+// a texture; draw copies the locations under `lock`, turns the copy into
+// translation matrices, uploads them to the instance buffer (shader storage
+// binding 0, one mat4 per instance, 64 bytes apart) and draws every
+// instance in one call.
 #pragma once
 
 #include <vector>

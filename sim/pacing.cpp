@@ -8,13 +8,14 @@ pass_schedule::pass_schedule(std::chrono::microseconds period, clock::time_point
 {
 }
 
-pass_schedule::clock::time_point pass_schedule::next_deadline(clock::time_point pass_end)
+pass_schedule::clock::time_point pass_schedule::next_deadline(clock::time_point pass_start,
+                                                             clock::time_point pass_end)
 {
     const clock::time_point due = deadline_;
-    deadline_ += period_;
-    if (pass_end - due >= period_) {
+    if (pass_end - pass_start >= period_ || pass_end - due >= catch_up_limit) {
         deadline_ = pass_end + period_;
         return pass_end;
     }
+    deadline_ += period_;
     return due;
 }

@@ -1,12 +1,13 @@
 // pacing.h - the fixed-period loop shape every worker thread shares.
 //
 // Each pass is scheduled against a deadline that advances by one period per
-// pass on the steady clock, so the late wake-ups of individual sleeps are
-// absorbed instead of accumulating.  A pass that ends a whole period or more
-// past its deadline is not made up: the schedule restarts from now.  A pass
-// that ends at or past its deadline is followed by a short sleep rather than
-// at once, so the threads waiting for a lock it released, or for the CPU,
-// get in before the next pass.
+// pass on the steady clock.  A sleep that wakes late (on two busy cores the
+// scheduler can hold a thread back for tens of milliseconds) is made up by
+// running the passes it missed at once, up to catch_up_limit behind; a longer
+// stall is not made up, and neither is a pass that itself took a whole period
+// or more: the schedule restarts from its end.  Such an overrun pass is
+// followed by a short sleep rather than the next pass at once, so the
+// threads waiting for a lock it released, or for the CPU, get in first.
 #pragma once
 
 #include <atomic>
@@ -24,14 +25,16 @@ public:
 
     explicit pass_schedule(std::chrono::microseconds period, clock::time_point start = clock::now());
 
-    // The deadline of the next pass, given the time the current pass ended.
-    clock::time_point next_deadline(clock::time_point pass_end);
+    // The deadline of the next pass, given when the current one started and
+    // ended; a deadline already past means "at once".
+    clock::time_point next_deadline(clock::time_point pass_start, clock::time_point pass_end);
 
 private:
     std::chrono::microseconds period_;
     clock::time_point deadline_;
 };
 
+inline constexpr std::chrono::milliseconds catch_up_limit{100};
 inline constexpr std::chrono::microseconds overrun_yield{50};
 
 // Repeats pass() every period until shutdown_flag is set, counting each
@@ -42,14 +45,15 @@ void run_paced(std::chrono::microseconds period, Pass pass,
 {
     pass_schedule schedule(period);
     while (shutdown_flag.load() == 0) {
+        const pass_schedule::clock::time_point start = pass_schedule::clock::now();
         pass();
         if (passes != nullptr)
             passes->fetch_add(1);
-        const pass_schedule::clock::time_point now = pass_schedule::clock::now();
-        const pass_schedule::clock::time_point deadline = schedule.next_deadline(now);
-        if (deadline > now)
+        const pass_schedule::clock::time_point end = pass_schedule::clock::now();
+        const pass_schedule::clock::time_point deadline = schedule.next_deadline(start, end);
+        if (deadline > end)
             std::this_thread::sleep_until(deadline);
-        else
+        else if (end - start >= period)
             std::this_thread::sleep_for(overrun_yield);
     }
 }
