@@ -24,8 +24,10 @@ import os
 import re
 import select
 import shutil
+import struct
 import subprocess
 import time
+import zlib
 
 import numpy as np
 from Xlib import X, XK
@@ -179,13 +181,21 @@ class XServer:
 # Working directory and the game process
 
 
-def ppm_bytes(width, height, pixel):
-    """A binary PPM; stb_image reads it whatever the file is called."""
+def png_bytes(width, height, pixel):
+    """An 8-bit RGB PNG.  The game decodes an image by its content, not its
+    name, and takes only PNG and JPEG, so a .jpg name may hold it."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
     rows = bytearray()
     for y in range(height):
+        rows.append(0)  # filter type: none
         for x in range(width):
             rows += bytes(pixel(x, y))
-    return b"P6\n%d %d\n255\n" % (width, height) + bytes(rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
 
 
 # Key-coloured stand-ins for the real images.  Behaviour scenarios measure
@@ -193,10 +203,10 @@ def ppm_bytes(width, height, pixel):
 # has makes that independent of how the real textures look.  Bricks (wall,
 # big box, targets, debris) are magenta in vertical stripes so that sliding
 # along the wall visibly shifts the picture; shots are yellow.
-MAGENTA_STRIPES = ppm_bytes(64, 64, lambda x, y: (255, 0, 255) if (x // 8) % 2 else (150, 0, 150))
-YELLOW = ppm_bytes(8, 8, lambda x, y: (255, 255, 0))
-CYAN = ppm_bytes(8, 8, lambda x, y: (0, 200, 200))
-GREEN_IMAGE = ppm_bytes(8, 8, lambda x, y: (0, 160, 0))
+MAGENTA_STRIPES = png_bytes(64, 64, lambda x, y: (255, 0, 255) if (x // 8) % 2 else (150, 0, 150))
+YELLOW = png_bytes(8, 8, lambda x, y: (255, 255, 0))
+CYAN = png_bytes(8, 8, lambda x, y: (0, 200, 200))
+GREEN_IMAGE = png_bytes(8, 8, lambda x, y: (0, 160, 0))
 KEYED_IMAGES = {
     "brick.jpg": MAGENTA_STRIPES,
     "projectile.jpg": YELLOW,
