@@ -13,7 +13,9 @@ xvfb_start() {
   # Exists before the loop below reads it, however late Xvfb starts.
   : >"$XVFB_DIR/display"
   # The game opens a 2600 x 1550 window; the screen must hold all of it.
-  Xvfb -displayfd 3 -screen 0 2600x1550x24 -nolisten tcp \
+  # -noreset: by default the server resets each time its last client leaves,
+  # and a test that connects during that reset is refused.
+  Xvfb -displayfd 3 -screen 0 2600x1550x24 -nolisten tcp -noreset \
     3>"$XVFB_DIR/display" >"$XVFB_DIR/log" 2>&1 &
   XVFB_PID=$!
   local waited=0

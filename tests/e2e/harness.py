@@ -122,7 +122,7 @@ class XServer:
         with open(self.log_path, "wb") as log_file:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+                 f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdout=log_file, stderr=subprocess.STDOUT,
                 stdin=subprocess.DEVNULL)
         os.close(write_end)
