@@ -38,3 +38,31 @@ std::vector<unsigned char> quarter_image(int size, rgb corner, rgb rest)
         }
     return pixels;
 }
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put_be(std::string& bytes, std::size_t at, std::uint32_t value, int count)
+{
+    for (int k = 0; k < count; ++k)
+        bytes[at + static_cast<std::size_t>(k)] =
+            static_cast<char>(value >> (8 * (count - 1 - k)));
+}
+
+std::string png_claiming(std::uint32_t width, std::uint32_t height)
+{
+    std::string png = png_bytes(2, 2, 3, std::vector<unsigned char>(2 * 2 * 3, 0x80));
+    // Signature (8), IHDR length (4) and type (4), then width and height.
+    put_be(png, 16, width, 4);
+    put_be(png, 20, height, 4);
+    put_be(png, 29, crc32(png.substr(12, 17)), 4);
+    return png;
+}

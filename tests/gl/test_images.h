@@ -1,6 +1,8 @@
 // test_images.h - image fixtures encoded in memory with stb_image_write.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,3 +17,11 @@ std::string jpg_bytes(int width, int height, int channels, const std::vector<uns
 // A square RGB image whose top-left quarter is `corner` and the rest `rest`:
 // two colours that show any flip or turn of the image.
 std::vector<unsigned char> quarter_image(int size, rgb corner, rgb rest);
+
+// The CRC-32 of PNG chunks.
+std::uint32_t crc32(const std::string& bytes);
+// Writes the low `count` bytes of value big-endian at `at`.
+void put_be(std::string& bytes, std::size_t at, std::uint32_t value, int count);
+// A real PNG whose header then claims other dimensions, CRC mended, so only
+// the size claim is wrong.
+std::string png_claiming(std::uint32_t width, std::uint32_t height);

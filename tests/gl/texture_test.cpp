@@ -35,35 +35,6 @@ std::vector<unsigned char> pattern_image(int width, int height, int channels)
     return pixels;
 }
 
-std::uint32_t crc32(const std::string& bytes)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (const char ch : bytes) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put_be32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>(value >> (24 - 8 * k));
-}
-
-// A real PNG whose header then claims other dimensions, with a valid CRC, so
-// only the size claim is wrong.
-std::string png_claiming(std::uint32_t width, std::uint32_t height)
-{
-    std::string png = png_bytes(2, 2, 3, pattern_image(2, 2, 3));
-    // Signature (8), IHDR length (4) and type (4), then width and height.
-    put_be32(png, 16, width);
-    put_be32(png, 20, height);
-    put_be32(png, 29, crc32(png.substr(12, 17)));
-    return png;
-}
-
 std::string random_bytes(std::size_t count)
 {
     std::mt19937 generator(12345);

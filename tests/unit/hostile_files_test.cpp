@@ -34,41 +34,12 @@ std::string captured(const std::function<void()>& work)
 
 // ---- images ----
 
-std::uint32_t crc32(const std::string& bytes)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (const char ch : bytes) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put_be(std::string& bytes, std::size_t at, std::uint32_t value, int count)
-{
-    for (int k = 0; k < count; ++k)
-        bytes[at + static_cast<std::size_t>(k)] =
-            static_cast<char>(value >> (8 * (count - 1 - k)));
-}
-
 std::vector<unsigned char> grey_ramp(int width, int height, int channels)
 {
     std::vector<unsigned char> pixels;
     for (int i = 0; i < width * height * channels; ++i)
         pixels.push_back(static_cast<unsigned char>(i * 7));
     return pixels;
-}
-
-// A real PNG whose header then claims other dimensions, CRC mended, so only
-// the size claim is wrong.
-std::string png_claiming(std::uint32_t width, std::uint32_t height)
-{
-    std::string png = png_bytes(4, 4, 3, grey_ramp(4, 4, 3));
-    put_be(png, 16, width, 4);
-    put_be(png, 20, height, 4);
-    put_be(png, 29, crc32(png.substr(12, 17)), 4);
-    return png;
 }
 
 // A real JPEG whose frame header then claims other dimensions.
