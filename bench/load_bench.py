@@ -88,9 +88,10 @@ class Driver(threading.Thread):
                 # since a click's burst shows only a second or two later.
                 gain = min(2.0, max(0.5, gain * (self.target / shots) ** 0.2))
             seen = len(lines)
-            # Each click holds about 201 shots for a second of game passes;
-            # above the target, let the shots run out.
-            per_second = gain * self.target / (SHOTS_PER_CLICK + 1) if shots < self.target else 0.0
+            # Each click holds about 201 shots for a second of game passes.
+            # A steady rate holds a steady count: stopping above the target
+            # would only make the count swing, as every burst ends at once.
+            per_second = gain * self.target / (SHOTS_PER_CLICK + 1)
             self.owed += per_second * CLICK_BURST_SECONDS
             clicks = int(self.owed)
             self.owed -= clicks
