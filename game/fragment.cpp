@@ -63,18 +63,26 @@ void fragment::move()
 void fragment::draw(glm::mat4 vp)
 {
     glUseProgram(program);
-    std::vector<glm::mat4> models;
+    // Only the copy happens under `lock`, as in loaded_object::draw: the
+    // object movement thread waits for three memcpys, not for 5300 rotations.
+    std::vector<glm::vec3> copied_locations;
+    std::vector<glm::vec3> copied_velocities;
+    std::vector<float> copied_angles;
     {
         const std::lock_guard guard(lock);
-        models.reserve(locations.size());
-        for (std::size_t i = 0; i < locations.size(); ++i) {
-            glm::mat4 new_model = glm::translate(glm::mat4(1.0f), locations[i]);
-            const glm::vec3 v = velocities[i];
-            // Spin about the horizontal axis at right angles to the motion.
-            if (std::fabs(v.x) > 0.0f || std::fabs(v.z) > 0.0f)
-                new_model = glm::rotate(new_model, angles[i], glm::vec3(-v.z, 0.0f, v.x));
-            models.push_back(new_model);
-        }
+        copied_locations = locations;
+        copied_velocities = velocities;
+        copied_angles = angles;
+    }
+    std::vector<glm::mat4> models;
+    models.reserve(copied_locations.size());
+    for (std::size_t i = 0; i < copied_locations.size(); ++i) {
+        glm::mat4 new_model = glm::translate(glm::mat4(1.0f), copied_locations[i]);
+        const glm::vec3 v = copied_velocities[i];
+        // Spin about the horizontal axis at right angles to the motion.
+        if (std::fabs(v.x) > 0.0f || std::fabs(v.z) > 0.0f)
+            new_model = glm::rotate(new_model, copied_angles[i], glm::vec3(-v.z, 0.0f, v.x));
+        models.push_back(new_model);
     }
     draw_instances(vp, models);
 }

@@ -5,8 +5,8 @@
 // Threads: burst runs on the collision thread (inside a target's hit, with
 // the projectiles' lock held), move on the object movement thread, draw on
 // the main thread.  Rule: `lock` guards locations, angles and velocities;
-// burst and move take it for their whole work, draw while it builds the
-// matrices.  Nothing here takes another lock while holding this one.
+// burst and move take it for their whole work, draw only while it copies
+// the three arrays.  Nothing here takes another lock while holding this one.
 #pragma once
 
 #include <vector>
