@@ -1,13 +1,13 @@
 // pacing.h - the fixed-period loop shape every worker thread shares.
 //
 // Each pass is scheduled against a deadline that advances by one period per
-// pass on the steady clock.  A sleep that wakes late (on two busy cores the
-// scheduler can hold a thread back for tens of milliseconds) is made up by
-// running the passes it missed at once, up to catch_up_limit behind; a longer
-// stall is not made up, and neither is a pass that itself took a whole period
-// or more: the schedule restarts from its end.  Such an overrun pass is
-// followed by a short sleep rather than the next pass at once, so the
-// threads waiting for a lock it released, or for the CPU, get in first.
+// pass on the steady clock.  Passes lost while the thread could not run (on
+// two busy cores the scheduler can hold it back for tens of milliseconds,
+// in its sleep or in the middle of a pass) are made up by running them at
+// once, up to catch_up_limit behind; a longer stall is not made up: the
+// schedule restarts from its end.  A pass that itself took a whole period or
+// more is followed by a short sleep rather than the next pass at once, so
+// the threads waiting for a lock it released, or for the CPU, get in first.
 #pragma once
 
 #include <atomic>
@@ -25,9 +25,9 @@ public:
 
     explicit pass_schedule(std::chrono::microseconds period, clock::time_point start = clock::now());
 
-    // The deadline of the next pass, given when the current one started and
-    // ended; a deadline already past means "at once".
-    clock::time_point next_deadline(clock::time_point pass_start, clock::time_point pass_end);
+    // The deadline of the next pass, given when the current one ended; a
+    // deadline already past means "at once".
+    clock::time_point next_deadline(clock::time_point pass_end);
 
 private:
     std::chrono::microseconds period_;
@@ -50,7 +50,7 @@ void run_paced(std::chrono::microseconds period, Pass pass,
         if (passes != nullptr)
             passes->fetch_add(1);
         const pass_schedule::clock::time_point end = pass_schedule::clock::now();
-        const pass_schedule::clock::time_point deadline = schedule.next_deadline(start, end);
+        const pass_schedule::clock::time_point deadline = schedule.next_deadline(end);
         if (deadline > end)
             std::this_thread::sleep_until(deadline);
         else if (end - start >= period)

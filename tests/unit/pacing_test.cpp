@@ -13,10 +13,9 @@ using clock_type = pass_schedule::clock;
 
 const clock_type::time_point t0{};
 
-// One pass: when it started and ended, and the deadline the schedule gives
-// for the next one (all in microseconds after t0, period 1000).
+// One pass: when it ended, and the deadline the schedule gives for the next
+// one (both in microseconds after t0, period 1000).
 struct pass_times {
-    long start;
     long end;
     long next;
 };
@@ -28,29 +27,27 @@ struct schedule_case {
 
 const schedule_case schedule_cases[] = {
     {"on time, the deadlines keep to the grid whatever each pass costs",
-     {{0, 200, 1000}, {1000, 1400, 2000}, {2100, 2150, 3000}}},
+     {{200, 1000}, {1400, 2000}, {2150, 3000}}},
     {"a sleep that woke three periods late: the missed passes follow at once",
-     {{0, 100, 1000}, {4000, 4100, 2000}, {4100, 4150, 3000}, {4150, 4200, 4000},
-      {4200, 4250, 5000}}},
+     {{100, 1000}, {4100, 2000}, {4150, 3000}, {4200, 4000}, {4250, 5000}}},
+    {"a pass held up for three periods: the passes it cost follow at once",
+     {{100, 1000}, {4900, 2000}, {4950, 3000}, {5000, 4000}, {5050, 5000}, {5100, 6000}}},
     {"a backlog just inside the catch-up limit is still made up",
-     {{0, 100, 1000}, {100900, 101000, 2000}}},
+     {{100, 1000}, {101000, 2000}}},
     {"a stall past the catch-up limit is not made up: restart from its end",
-     {{0, 100, 1000}, {110000, 110100, 110100}, {110100, 110200, 111100}}},
-    {"a pass that overran its whole period is not made up",
-     {{0, 100, 1000}, {1000, 2000, 2000}, {2000, 2100, 3000}}},
-    {"a long overrun: no burst of catch-up passes afterwards",
-     {{0, 100, 1000}, {1000, 30000, 30000}, {30000, 30010, 31000}}},
+     {{100, 1000}, {110100, 110100}, {110200, 111100}}},
+    {"a pass held up past the catch-up limit: restart from its end",
+     {{100, 1000}, {130000, 130000}, {130010, 131000}}},
 };
 
-TEST(pass_schedule, makes_up_late_wake_ups_but_not_overruns_or_long_stalls)
+TEST(pass_schedule, makes_up_lost_passes_but_not_long_stalls)
 {
     for (const schedule_case& c : schedule_cases) {
         SCOPED_TRACE(c.name);
         pass_schedule schedule(microseconds(1000), t0);
         for (const pass_times& p : c.passes)
-            EXPECT_EQ(schedule.next_deadline(t0 + microseconds(p.start), t0 + microseconds(p.end)),
-                      t0 + microseconds(p.next))
-                << "pass from " << p.start << " to " << p.end;
+            EXPECT_EQ(schedule.next_deadline(t0 + microseconds(p.end)), t0 + microseconds(p.next))
+                << "pass ending at " << p.end;
     }
 }
 
