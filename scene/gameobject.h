@@ -19,8 +19,8 @@
 // Two locks are held at once only on the collision thread, whose pass holds
 // the projectiles' lock throughout: there each collidable object's lock is
 // taken to copy its boxes into the collision grid (or inside its own
-// collision_index), and target::hit takes the
-// targets' lock, releases it, then takes the fragments' lock in burst.
+// collision_index), and target::hit takes the targets' lock, releases it,
+// then takes the fragments' lock in burst.
 // Nothing takes the projectiles' lock while holding another (the turret
 // releases the targets' lock before add_shot; a shot's burst fills the
 // projectiles' own arrays under the lock move already holds), so the one

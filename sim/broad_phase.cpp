@@ -41,40 +41,13 @@ extent box_extent(glm::vec3 centre, glm::vec3 half)
     return e;
 }
 
-bool same_objects(const std::vector<gameobject*>& collidable, std::size_t count,
-                  auto object_at)
-{
-    if (collidable.size() != count)
-        return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (collidable[i] != object_at(i))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 void broad_phase::refresh()
 {
-    std::vector<gameobject*> collidable;
-    for (gameobject* object : scene_objects)
-        if (object->collidable)
-            collidable.push_back(object);
-    const bool same = same_objects(collidable, objects_.size(),
-                                   [this](std::size_t i) { return objects_[i].object; });
-    if (!same) {
-        objects_.clear();
-        ungridded_ = 0;
-        for (gameobject* object : collidable) {
-            indexed_object entry{object, false, 0, object->scale / 2.0f, {}};
-            // block_object's collision_index is final: its answer is the box scan.
-            entry.gridded = dynamic_cast<block_object*>(object) != nullptr &&
-                            finite(entry.half_extent);
-            if (!entry.gridded)
-                ++ungridded_;
-            objects_.push_back(std::move(entry));
-        }
-    }
+    const bool same = lists_collidable_objects();
+    if (!same)
+        index_collidable_objects();
     bool changed = !same;
     for (indexed_object& entry : objects_) {
         if (entry.gridded && (!same || entry.version != entry.object->locations_version.load())) {
@@ -84,6 +57,37 @@ void broad_phase::refresh()
     }
     if (changed)
         build_grid();
+}
+
+// Compared in place: refresh runs every pass, and scene_objects almost never
+// changes.
+bool broad_phase::lists_collidable_objects() const
+{
+    std::size_t listed = 0;
+    for (const gameobject* object : scene_objects) {
+        if (!object->collidable)
+            continue;
+        if (listed == objects_.size() || objects_[listed].object != object)
+            return false;
+        ++listed;
+    }
+    return listed == objects_.size();
+}
+
+void broad_phase::index_collidable_objects()
+{
+    objects_.clear();
+    ungridded_ = 0;
+    for (gameobject* object : scene_objects) {
+        if (!object->collidable)
+            continue;
+        indexed_object entry{object, false, 0, object->scale / 2.0f, {}};
+        // block_object's collision_index is final: its answer is the box scan.
+        entry.gridded = dynamic_cast<block_object*>(object) != nullptr && finite(entry.half_extent);
+        if (!entry.gridded)
+            ++ungridded_;
+        objects_.push_back(std::move(entry));
+    }
 }
 
 void broad_phase::refresh_object(std::size_t rank)

@@ -55,6 +55,10 @@ private:
         std::uint32_t index;
     };
 
+    // True when objects_ lists the collidable objects of scene_objects, in
+    // order; index_collidable_objects makes it so.
+    bool lists_collidable_objects() const;
+    void index_collidable_objects();
     static bool usable(const indexed_object& entry, glm::vec3 centre);
     void copy_boxes(indexed_object& entry);
     // Origin, cell edges and cell counts that cover every usable box; false
