@@ -23,7 +23,7 @@ void jump()
         return;
     vertical_speed = jump_speed;
     camera_position.y += jump_lift;
-    standing_on = nullptr;
+    stop_standing();
 }
 
 double centre_x() { return static_cast<double>(window_width / 2.0f); }

@@ -2,9 +2,12 @@
 #include "app/player.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include "scene/gameobject.h"
 
 namespace {
 
@@ -24,15 +27,50 @@ std::atomic<int> move_backward{0};
 std::atomic<int> move_left{0};
 std::atomic<int> move_right{0};
 std::atomic<float> vertical_speed{0.0f};
+std::mutex standing_lock;
 std::atomic<gameobject*> standing_on{nullptr};
 std::atomic<std::size_t> standing_index{0};
-atomic_vec3 standing_location;
 
-void start_standing(gameobject* object, std::size_t index, glm::vec3 at)
+bool standing_index_in(const gameobject& object, std::size_t& index)
 {
+    const std::lock_guard guard(standing_lock);
+    if (standing_on.load() != &object)
+        return false;
+    index = standing_index.load();
+    return true;
+}
+
+void start_standing(gameobject& object, std::size_t index)
+{
+    const std::lock_guard guard(standing_lock);
     standing_index = index;
-    standing_location.store(at);
-    standing_on = object;
+    standing_on = &object;
+}
+
+void stop_standing_on(const gameobject& object)
+{
+    const std::lock_guard guard(standing_lock);
+    if (standing_on.load() == &object)
+        standing_on = nullptr;
+}
+
+void stop_standing()
+{
+    const std::lock_guard guard(standing_lock);
+    standing_on = nullptr;
+}
+
+void erase_instance(gameobject& object, std::size_t index)
+{
+    object.locations.erase(object.locations.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::lock_guard guard(standing_lock);
+    if (standing_on.load() != &object)
+        return;
+    const std::size_t stood = standing_index.load();
+    if (stood == index)
+        standing_on = nullptr;
+    else if (stood > index)
+        standing_index = stood - 1;
 }
 
 glm::vec3 look_direction(float yaw_angle, float pitch_angle)
@@ -66,5 +104,4 @@ void reset_player_state()
     vertical_speed = 0.0f;
     standing_on = nullptr;
     standing_index = 0;
-    standing_location.store(glm::vec3(0.0f));
 }

@@ -3,13 +3,16 @@
 // Threads: the main thread writes yaw and pitch (cursor), the movement
 // intents (keys) and a jump; the player movement thread writes the position,
 // vertical_speed and what the player stands on every pass; the object
-// movement thread writes camera_position.y while the player is carried.
-// Rule: no lock.  Every value is atomic and read and written whole; a reader
-// may see one component of camera_position updated before the others.
+// movement thread writes camera_position.y while the player is carried; the
+// collision thread shifts or ends the standing when it removes a target.
+// Rule: every value is atomic and read and written whole, and a reader may
+// see one component of camera_position updated before the others; only the
+// standing pair also has a lock, below.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -49,22 +52,35 @@ extern std::atomic<int> move_left;
 extern std::atomic<int> move_right;
 // Written by the player thread and a jump (main thread).
 extern std::atomic<float> vertical_speed;
-// standing_on is written by the player thread, a jump and the object thread
-// (which clears it when the instance is gone); read by all three.
-// standing_index and standing_location are written by the player thread
-// alone, through start_standing, and name the instance stood on by its index
-// and by its location when the player landed.  The three are not one value:
-// a reader loads standing_on first, then the other two, and reads the top
-// face only through gameobject::top_face, which answers false once the index
-// no longer names the instance at that location.
+// standing_on and standing_index name the instance the player stands on;
+// the two are the whole standing state.  Rule: they change only under
+// standing_lock, and while standing_on names an object, its index changes
+// only with that object's `lock` held as well (a landing there, or the
+// removal of one of its instances, see erase_instance).  So a thread that
+// holds the object's lock and then standing_lock reads an index that names
+// the very instance stood on, wherever that instance has moved.  Lock order:
+// an object's lock before standing_lock; nothing is taken while holding it.
+// Each is atomic, so a reader that needs one value alone loads it freely.
+extern std::mutex standing_lock;
 extern std::atomic<gameobject*> standing_on;
 extern std::atomic<std::size_t> standing_index;
-extern atomic_vec3 standing_location;
 
-// Lands the player on instance `index` of `object`, found at `at`.  The
-// object is stored last, so whoever sees it also sees this index and location
-// (or those of a later landing, which top_face then refuses).
-void start_standing(gameobject* object, std::size_t index, glm::vec3 at);
+// The index stood on in `object`, when the player stands on it.  The caller
+// holds object.lock.
+bool standing_index_in(const gameobject& object, std::size_t& index);
+// Lands the player on instance `index` of `object`; the caller holds
+// object.lock.
+void start_standing(gameobject& object, std::size_t index);
+// Ends the standing, if the player still stands on `object`.
+void stop_standing_on(const gameobject& object);
+// Ends the standing, whatever was stood on (a jump).
+void stop_standing();
+
+// Removes instance `index` of `object` from its locations; the caller holds
+// object.lock.  The player standing on that instance falls; standing on a
+// later one, it stays there, its index shifted down with it.  Every removal
+// of an instance that can be stood on goes through here.
+void erase_instance(gameobject& object, std::size_t index);
 
 // The unit look direction d(yaw, pitch); yaw 0 looks along +z.
 glm::vec3 look_direction(float yaw_angle, float pitch_angle);

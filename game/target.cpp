@@ -1,6 +1,7 @@
 // target.cpp - a struck target vanishes in a burst of fragments.
 #include "game/target.h"
 
+#include "app/player.h"
 #include "game/fragment.h"
 
 target targets;
@@ -18,7 +19,7 @@ void target::hit(std::size_t index)
         if (index >= locations.size())
             return;
         centre = locations[index];
-        locations.erase(locations.begin() + static_cast<std::ptrdiff_t>(index));
+        erase_instance(*this, index);
         mark_locations_changed();
     }
     fragments.burst(fragments_per_target, centre, fragment_spread);

@@ -4,9 +4,10 @@
 // Threads: the collision thread removes instances (hit); the player thread
 // appends one (the spawn) and asks the box queries; the object movement
 // thread reads one for the turret and for the player's standing height; the
-// main thread draws.  Rule: every access takes `lock`; hit releases it
-// before it bursts the fragments, so it never holds two object locks besides
-// the projectiles' lock its caller holds.
+// main thread draws.  Rule: every access takes `lock`; hit removes through
+// erase_instance, which keeps the player on the instance it stands on, and
+// releases `lock` before it bursts the fragments, so it never holds two
+// object locks besides the projectiles' lock its caller holds.
 #pragma once
 
 #include "scene/block_object.h"

@@ -19,14 +19,14 @@ public:
     int collision_index(glm::vec3 point, float radius) final;
     glm::vec3 collision_normal(glm::vec3 point, int index, float radius) override;
     bool collides_with_instance(glm::vec3 point, std::size_t index, float radius) override;
+    bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const override;
 
 protected:
     block_object() = default;
 
 private:
-    // The tests themselves; `lock` is held by the caller.  An index at or
-    // past the end (an instance removed since it was found) answers false.
-    bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const;
+    // The containment test; `lock` is held by the caller.  An index at or
+    // past the end answers false.
     bool contains_locked(glm::vec3 point, std::size_t index, float radius) const;
 };
 

@@ -21,22 +21,5 @@ int gameobject::collision_index(glm::vec3, float) { return -1; }
 glm::vec3 gameobject::collision_normal(glm::vec3, int, float) { return glm::vec3(0.0f); }
 bool gameobject::collides_with_instance(glm::vec3, std::size_t, float) { return false; }
 void gameobject::hit(std::size_t) {}
+bool gameobject::on_top_of_locked(glm::vec3, std::size_t, float) const { return false; }
 
-bool gameobject::instance_top(std::size_t index, glm::vec3& at, float& top)
-{
-    const std::lock_guard guard(lock);
-    if (index >= locations.size())
-        return false;
-    at = locations[index];
-    top = at.y + scale.y / 2.0f;
-    return true;
-}
-
-bool gameobject::top_face(std::size_t index, glm::vec3 at, float& top)
-{
-    const std::lock_guard guard(lock);
-    if (index >= locations.size() || locations[index] != at)
-        return false;
-    top = at.y + scale.y / 2.0f;
-    return true;
-}

@@ -16,11 +16,13 @@
 // `locations` changes after start-up, so a cache built from the locations
 // knows when it is stale.
 //
-// Two locks are held at once only on the collision thread, whose pass holds
+// Two object locks are held at once only on the collision thread, whose pass holds
 // the projectiles' lock throughout: there each collidable object's lock is
 // taken to copy its boxes into the collision grid (or inside its own
 // collision_index), and target::hit takes the targets' lock, releases it,
-// then takes the fragments' lock in burst.
+// then takes the fragments' lock in burst.  The player's standing_lock
+// (app/player.h) is taken last of all, inside an object's lock, and no lock
+// is taken while it is held.
 // Nothing takes the projectiles' lock while holding another (the turret
 // releases the targets' lock before add_shot; a shot's burst fills the
 // projectiles' own arrays under the lock move already holds), so the one
@@ -82,14 +84,11 @@ public:
     // Restamps locations_version; called with `lock` held after a change.
     void mark_locations_changed() { locations_version.store(new_locations_version()); }
 
-    // Location and top face of instance `index`, read in one hold of `lock`;
-    // false when the instance no longer exists.
-    bool instance_top(std::size_t index, glm::vec3& at, float& top);
-    // The top face of instance `index`, read in one hold of `lock`; false
-    // unless that index still names the instance found at `at`.  Instances
-    // that can be stood on never move, so their location tells them apart
-    // after a removal has shifted the later ones down an index.
-    bool top_face(std::size_t index, glm::vec3 at, float& top);
+    // on_top_of's test with `lock` already held by the caller, for the
+    // standing protocol (app/player.h), which must read the index stood on
+    // and test it in one hold.  An index past the end answers false; the
+    // base answers false for every index, like the base on_top_of.
+    virtual bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const;
 
     // Stamps come from one process-wide sequence, so an object built where
     // another one lived never carries a stamp a cache saw before.

@@ -11,7 +11,7 @@ pass_schedule::pass_schedule(std::chrono::microseconds period, clock::time_point
 pass_schedule::clock::time_point pass_schedule::next_deadline(clock::time_point pass_end)
 {
     const clock::time_point due = deadline_;
-    if (pass_end - due >= catch_up_limit) {
+    if (pass_end - due >= period_) {
         deadline_ = pass_end + period_;
         return pass_end;
     }

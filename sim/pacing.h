@@ -1,13 +1,12 @@
 // pacing.h - the fixed-period loop shape every worker thread shares.
 //
 // Each pass is scheduled against a deadline that advances by one period per
-// pass on the steady clock.  Passes lost while the thread could not run (on
-// two busy cores the scheduler can hold it back for tens of milliseconds,
-// in its sleep or in the middle of a pass) are made up by running them at
-// once, up to catch_up_limit behind; a longer stall is not made up: the
-// schedule restarts from its end.  A pass that itself took a whole period or
-// more is followed by a short sleep rather than the next pass at once, so
-// the threads waiting for a lock it released, or for the CPU, get in first.
+// pass on the steady clock, so the late wake-ups of individual sleeps are
+// absorbed instead of adding up.  A pass that ends a whole period or more
+// past its deadline is not made up: the schedule restarts from the end of
+// that pass, and the next pass follows at once.  Nothing sleeps after an
+// overrun; the collision pass lets the threads waiting for the projectiles'
+// lock go first instead (yield_to_waiters).
 #pragma once
 
 #include <atomic>
@@ -26,16 +25,13 @@ public:
     explicit pass_schedule(std::chrono::microseconds period, clock::time_point start = clock::now());
 
     // The deadline of the next pass, given when the current one ended; a
-    // deadline already past means "at once".
+    // deadline at or before pass_end means "at once".
     clock::time_point next_deadline(clock::time_point pass_end);
 
 private:
     std::chrono::microseconds period_;
     clock::time_point deadline_;
 };
-
-inline constexpr std::chrono::milliseconds catch_up_limit{100};
-inline constexpr std::chrono::microseconds overrun_yield{50};
 
 // Repeats pass() every period until shutdown_flag is set, counting each
 // finished pass in `passes` when given.
@@ -45,7 +41,6 @@ void run_paced(std::chrono::microseconds period, Pass pass,
 {
     pass_schedule schedule(period);
     while (shutdown_flag.load() == 0) {
-        const pass_schedule::clock::time_point start = pass_schedule::clock::now();
         pass();
         if (passes != nullptr)
             passes->fetch_add(1);
@@ -53,7 +48,5 @@ void run_paced(std::chrono::microseconds period, Pass pass,
         const pass_schedule::clock::time_point deadline = schedule.next_deadline(end);
         if (deadline > end)
             std::this_thread::sleep_until(deadline);
-        else if (end - start >= period)
-            std::this_thread::sleep_for(overrun_yield);
     }
 }

@@ -2,6 +2,8 @@
 #include "sim/player_movement.h"
 
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 
 #include "app/player.h"
 #include "scene/gameobject.h"
@@ -36,37 +38,48 @@ glm::vec3 resolve_step(glm::vec3 from, glm::vec3 to)
     return from;
 }
 
-// While standing: has the player walked off the instance, or has it gone
-// (removed, perhaps with another instance shifted into its index)?
-void check_still_standing(gameobject* object, glm::vec3 eye)
+// While standing: has the player walked off the instance, or has it gone?
+// The index is read and tested in one hold of the object's lock, so a
+// removal can never slip in between.
+void check_still_standing(gameobject& object, glm::vec3 eye)
 {
-    const std::size_t index = standing_index.load();
-    float top = 0.0f;
-    if (!object->top_face(index, standing_location.load(), top) ||
-        !object->on_top_of(eye, index, player_height))
-        standing_on = nullptr;
+    const std::lock_guard guard(object.lock);
+    std::size_t index = 0;
+    if (standing_index_in(object, index) && !object.on_top_of_locked(eye, index, player_height))
+        stop_standing_on(object);
 }
 
-// The top the player lands on in this pass, if any.
-struct landing {
-    gameobject* object = nullptr;
-    std::size_t index = 0;
-    glm::vec3 at{0.0f};
-};
+// Stands the player on the instance that on_top_index found, and gives its
+// top face.  A removal since the query may have shifted that instance down
+// or taken it away: then the lowest instance the eye stands on is taken, as
+// the query would have answered a moment later, or none.
+bool land_on(gameobject& object, std::size_t found, glm::vec3 eye, float& top)
+{
+    const std::lock_guard guard(object.lock);
+    std::size_t index = found;
+    if (!object.on_top_of_locked(eye, index, player_height)) {
+        index = 0;
+        while (index < object.locations.size() &&
+               !object.on_top_of_locked(eye, index, player_height))
+            ++index;
+        if (index == object.locations.size())
+            return false;
+    }
+    top = object.locations[index].y + object.scale.y / 2.0f;
+    start_standing(object, index);
+    return true;
+}
 
 // While not standing: land on the last reachable top, or fall, or rest on
 // the floor level y = 0.
 void settle(glm::vec3 eye)
 {
     float floor_y = 0.0f;
-    landing found;
     for (gameobject* object : scene_objects) {
         const int index = object->on_top_index(eye, player_height);
-        glm::vec3 at{0.0f};
         float top = 0.0f;
-        if (index == -1 || !object->instance_top(static_cast<std::size_t>(index), at, top))
+        if (index == -1 || !land_on(*object, static_cast<std::size_t>(index), eye, top))
             continue;
-        found = {object, static_cast<std::size_t>(index), at};
         floor_y = top;
         vertical_speed = 0.0f;
         eye.y = floor_y + player_height;
@@ -79,8 +92,6 @@ void settle(glm::vec3 eye)
         eye.y = floor_y + player_height;
     }
     camera_position.y = eye.y;
-    if (found.object != nullptr)
-        start_standing(found.object, found.index, found.at);
 }
 
 }  // namespace
@@ -99,7 +110,7 @@ void player_movement_pass()
     const glm::vec3 to = resolve_step(from, step_from(from));
     camera_position.store(to);
     if (gameobject* object = standing_on.load())
-        check_still_standing(object, to);
+        check_still_standing(*object, to);
     else
         settle(to);
 }

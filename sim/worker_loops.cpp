@@ -2,6 +2,9 @@
 // paced thread bodies.
 #include "sim/worker_loops.h"
 
+#include <cstddef>
+#include <mutex>
+
 #include "app/player.h"
 #include "scene/gameobject.h"
 #include "sim/collision_detection.h"
@@ -10,20 +13,24 @@
 
 namespace {
 
-// Carries the eye on the top face of the instance the player stands on.  An
-// instance removed since the player landed (whatever now holds its index)
-// ends the standing instead.
+// Carries the eye on the top face of the instance the player stands on,
+// wherever that instance has moved.  The index is read under the object's
+// lock, so it names that instance (app/player.h).  An index set with no
+// instance behind it ends the standing instead.
 void carry_player()
 {
     gameobject* object = standing_on.load();
     if (object == nullptr)
         return;
-    float top = 0.0f;
-    if (object->top_face(standing_index.load(), standing_location.load(), top))
-        camera_position.y = top + player_height;
-    else
-        // Only if the player thread has not meanwhile landed elsewhere.
-        standing_on.compare_exchange_strong(object, nullptr);
+    const std::lock_guard guard(object->lock);
+    std::size_t index = 0;
+    if (!standing_index_in(*object, index))
+        return;  // a jump, or a landing elsewhere, since the load above
+    if (index >= object->locations.size()) {
+        stop_standing_on(*object);
+        return;
+    }
+    camera_position.y = object->locations[index].y + object->scale.y / 2.0f + player_height;
 }
 
 }  // namespace

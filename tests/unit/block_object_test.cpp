@@ -146,27 +146,4 @@ TEST(gameobject, base_behaviour_answers_no_instance_and_does_nothing)
     EXPECT_EQ(object.locations.size(), 1u);
 }
 
-TEST(gameobject, top_face_is_location_plus_half_height_while_the_instance_exists)
-{
-    test_block block(glm::vec3(2.0f, 6.0f, 2.0f), {{0, 1, 0}});
-    float top = 0.0f;
-    glm::vec3 at{0.0f};
-    EXPECT_TRUE(block.instance_top(0, at, top));
-    EXPECT_EQ(at, glm::vec3(0, 1, 0));
-    EXPECT_EQ(top, 4.0f);
-    EXPECT_FALSE(block.instance_top(1, at, top));
-}
-
-TEST(gameobject, top_face_answers_only_for_the_instance_at_the_given_location)
-{
-    test_block block(glm::vec3(2.0f, 6.0f, 2.0f), {{0, 1, 0}, {0, 3, 0}});
-    float top = 0.0f;
-    EXPECT_TRUE(block.top_face(1, glm::vec3(0, 3, 0), top));
-    EXPECT_EQ(top, 6.0f);
-    top = -1.0f;
-    EXPECT_FALSE(block.top_face(1, glm::vec3(0, 1, 0), top));
-    EXPECT_FALSE(block.top_face(2, glm::vec3(0, 3, 0), top));
-    EXPECT_EQ(top, -1.0f);
-}
-
 }  // namespace

@@ -14,7 +14,8 @@ using clock_type = pass_schedule::clock;
 const clock_type::time_point t0{};
 
 // One pass: when it ended, and the deadline the schedule gives for the next
-// one (both in microseconds after t0, period 1000).
+// one (both in microseconds after t0, period 1000).  A deadline at or before
+// the end means the next pass follows at once.
 struct pass_times {
     long end;
     long next;
@@ -26,21 +27,19 @@ struct schedule_case {
 };
 
 const schedule_case schedule_cases[] = {
-    {"on time, the deadlines keep to the grid whatever each pass costs",
+    {"a short pass waits for the rest of its period, on the grid whatever it cost",
      {{200, 1000}, {1400, 2000}, {2150, 3000}}},
-    {"a sleep that woke three periods late: the missed passes follow at once",
-     {{100, 1000}, {4100, 2000}, {4150, 3000}, {4200, 4000}, {4250, 5000}}},
-    {"a pass held up for three periods: the passes it cost follow at once",
-     {{100, 1000}, {4900, 2000}, {4950, 3000}, {5000, 4000}, {5050, 5000}, {5100, 6000}}},
-    {"a backlog just inside the catch-up limit is still made up",
-     {{100, 1000}, {101000, 2000}}},
-    {"a stall past the catch-up limit is not made up: restart from its end",
-     {{100, 1000}, {110100, 110100}, {110200, 111100}}},
-    {"a pass held up past the catch-up limit: restart from its end",
-     {{100, 1000}, {130000, 130000}, {130010, 131000}}},
+    {"a pass ending less than a period late goes on at once, and the grid holds",
+     {{1500, 1000}, {1700, 2000}, {2100, 3000}}},
+    {"ending exactly a period late is not made up: at once, then a fresh period",
+     {{2000, 2000}, {2100, 3000}, {3050, 4000}}},
+    {"an overrun of several periods: one pass at once, then a fresh period",
+     {{100, 1000}, {4100, 4100}, {4150, 5100}, {5200, 6100}}},
+    {"a long stall is followed by no run of passes",
+     {{100, 1000}, {50000, 50000}, {50010, 51000}, {51020, 52000}}},
 };
 
-TEST(pass_schedule, makes_up_lost_passes_but_not_long_stalls)
+TEST(pass_schedule, keeps_the_period_and_never_makes_up_a_pass)
 {
     for (const schedule_case& c : schedule_cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +48,19 @@ TEST(pass_schedule, makes_up_lost_passes_but_not_long_stalls)
             EXPECT_EQ(schedule.next_deadline(t0 + microseconds(p.end)), t0 + microseconds(p.next))
                 << "pass ending at " << p.end;
     }
+}
+
+TEST(pass_schedule, late_wake_ups_do_not_add_up_over_a_thousand_passes)
+{
+    pass_schedule schedule(microseconds(1000), t0);
+    clock_type::time_point wake = t0;
+    for (int pass = 0; pass < 1000; ++pass) {
+        // Woken up to 0.3 ms late, and a pass of 0.1 to 0.5 ms.
+        const auto late = microseconds(pass * 37 % 300);
+        const auto cost = microseconds(100 + pass * 53 % 400);
+        wake = schedule.next_deadline(wake + late + cost);
+    }
+    EXPECT_EQ(wake, t0 + microseconds(1000 * 1000));
 }
 
 TEST(worker_loops, every_loop_returns_once_the_shutdown_flag_is_set)

@@ -31,10 +31,11 @@ protected:
             player_movement_pass();
     }
     void add(test_block& block) { scene_objects.push_back(&block); }
-    // As the player thread lands: the index and the location it had then.
+    // As the player thread lands: under the block's lock.
     void stand_on(test_block& block, std::size_t index)
     {
-        start_standing(&block, index, block.locations[index]);
+        const std::lock_guard guard(block.lock);
+        start_standing(block, index);
     }
 };
 
@@ -218,59 +219,47 @@ TEST_F(player_movement, a_jump_rises_for_400_passes_then_falls_back_onto_the_top
     EXPECT_EQ(camera_position.load().y, 3.0f);
 }
 
-TEST_F(player_movement, a_removed_standing_instance_ends_standing_on_the_player_thread)
+TEST_F(player_movement, an_index_past_the_end_ends_standing_on_either_thread)
 {
     test_block block(glm::vec3(2.0f), {{0.0f, 0.0f, 0.0f}});
     add(block);
-    start_at({0.0f, 3.0f, 0.0f});
-    standing_on = &block;
-    standing_index = 1;  // the instance it named is gone
-    passes(1);
-    EXPECT_EQ(standing_on.load(), nullptr);
+    for (const bool player_thread : {true, false}) {
+        start_at({0.0f, 3.0f, 0.0f});
+        standing_on = &block;
+        standing_index = 1;
+        if (player_thread)
+            passes(1);
+        else
+            object_movement_pass();
+        EXPECT_EQ(standing_on.load(), nullptr) << "player thread: " << player_thread;
+    }
 }
 
-TEST_F(player_movement, a_removed_standing_instance_ends_standing_on_the_object_thread)
-{
-    test_block block(glm::vec3(2.0f), {{0.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}});
-    add(block);
-    start_at({0.0f, 7.0f, 0.0f});
-    stand_on(block, 1);
-    object_movement_pass();
-    EXPECT_EQ(standing_on.load(), &block);
-    EXPECT_EQ(camera_position.load().y, 7.0f);
-
-    block.locations.pop_back();
-    object_movement_pass();
-    EXPECT_EQ(standing_on.load(), nullptr);
-    EXPECT_EQ(camera_position.load().y, 7.0f);
-}
-
-TEST_F(player_movement, landing_records_the_instance_by_index_and_location)
-{
-    test_block block(glm::vec3(2.0f), {{5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
-    add(block);
-    start_at({0.0f, 3.5f, 0.0f});
-    passes(1);
-    EXPECT_EQ(standing_on.load(), &block);
-    EXPECT_EQ(standing_index.load(), 1u);
-    EXPECT_EQ(standing_location.load(), glm::vec3(0.0f));
-}
-
-// Three boxes stacked half a unit apart (tops 1.0, 1.5, 2.0): standing on the
-// middle one, the player is within reach of every top, so only the instance's
-// identity, not the geometry, can tell a shifted index from the one stood on.
+// Three boxes stacked half a unit apart (tops 1.0, 1.5, 2.0), the player on
+// the middle one: every top is within reach, so only the index that follows
+// the instance, not the geometry, keeps the player where it was.
 const std::vector<glm::vec3> stack{{0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}};
 constexpr float eye_on_middle = 1.5f + player_height;
 
-struct shift_case {
-    const char* name;
-    std::vector<glm::vec3> after;  // the locations once the scene has changed
-    bool still_standing;
+// One change to the scene, made the way the game makes it: a move rewrites
+// a location, a removal goes through erase_instance; both under the lock.
+struct scene_change {
+    enum { move, remove } kind;
+    std::size_t index;
+    float dy = 0.0f;  // for a move
 };
-void PrintTo(const shift_case& c, std::ostream* out) { *out << c.name; }
 
-class index_shift_table : public player_movement,
-                          public testing::WithParamInterface<shift_case> {
+struct standing_case {
+    const char* name;
+    std::vector<scene_change> changes;
+    bool standing;             // still standing afterwards
+    std::size_t index;         // and on this index
+    float eye_y;               // where the carry has put the eye
+};
+void PrintTo(const standing_case& c, std::ostream* out) { *out << c.name; }
+
+class standing_table : public player_movement,
+                       public testing::WithParamInterface<standing_case> {
 protected:
     test_block block{glm::vec3(2.0f)};
     void SetUp() override
@@ -280,33 +269,102 @@ protected:
         add(block);
         start_at({0.0f, eye_on_middle, 0.0f});
         stand_on(block, 1);
-        block.locations = GetParam().after;
+    }
+    // Each change, then a pass of the object thread (the carry) and one of
+    // the player thread, as the two loops run.
+    void play()
+    {
+        for (const scene_change& change : GetParam().changes) {
+            {
+                const std::lock_guard guard(block.lock);
+                if (change.kind == scene_change::move)
+                    block.locations[change.index].y += change.dy;
+                else
+                    erase_instance(block, change.index);
+            }
+            object_movement_pass();
+            passes(1);
+        }
     }
 };
 
-TEST_P(index_shift_table, player_thread_ends_the_standing_on_another_instance)
+TEST_P(standing_table, the_player_stays_on_the_same_instance_wherever_it_goes)
 {
-    passes(1);
-    EXPECT_EQ(standing_on.load() == &block, GetParam().still_standing);
-    EXPECT_EQ(camera_position.load().y, eye_on_middle);
-}
-
-TEST_P(index_shift_table, object_thread_never_carries_onto_another_instance)
-{
-    object_movement_pass();
-    EXPECT_EQ(standing_on.load() == &block, GetParam().still_standing);
-    EXPECT_EQ(camera_position.load().y, eye_on_middle);
+    play();
+    const standing_case& c = GetParam();
+    EXPECT_EQ(standing_on.load() == &block, c.standing);
+    if (c.standing) {
+        EXPECT_EQ(standing_index.load(), c.index);
+    }
+    EXPECT_EQ(camera_position.load().y, c.eye_y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    player_movement, index_shift_table,
+    player_movement, standing_table,
     testing::Values(
-        shift_case{"removed_and_the_higher_one_shifted_down", {stack[0], stack[2]}, false},
-        shift_case{"removed_and_a_lower_one_moved_up", {stack[2], stack[0]}, false},
-        shift_case{"removed_and_a_new_one_appended", {stack[0], {0.0f, 0.2f, 0.0f}}, false},
-        shift_case{"a_lower_one_removed_so_the_index_names_the_next", {stack[1], stack[2]}, false},
-        shift_case{"a_higher_one_removed", {stack[0], stack[1]}, true}),
+        standing_case{"it_rises_and_the_eye_follows",
+                      {{scene_change::move, 1, 0.5f}}, true, 1, eye_on_middle + 0.5f},
+        standing_case{"it_rises_then_sinks_and_the_eye_follows_both_ways",
+                      {{scene_change::move, 1, 0.5f}, {scene_change::move, 1, -1.0f}},
+                      true, 1, eye_on_middle - 0.5f},
+        standing_case{"a_lower_one_is_removed_and_the_index_follows",
+                      {{scene_change::remove, 0}}, true, 0, eye_on_middle},
+        standing_case{"a_lower_one_is_removed_then_it_rises",
+                      {{scene_change::remove, 0}, {scene_change::move, 0, 0.25f}},
+                      true, 0, eye_on_middle + 0.25f},
+        standing_case{"a_higher_one_is_removed", {{scene_change::remove, 2}}, true, 1,
+                      eye_on_middle},
+        standing_case{"another_one_moves", {{scene_change::move, 2, 3.0f}}, true, 1,
+                      eye_on_middle}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(player_movement, removing_the_instance_stood_on_ends_the_standing_and_the_player_falls)
+{
+    test_block block(glm::vec3(2.0f), {{5.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+    add(block);
+    start_at({0.0f, 3.0f, 0.0f});
+    stand_on(block, 1);
+    {
+        const std::lock_guard guard(block.lock);
+        erase_instance(block, 1);
+    }
+    EXPECT_EQ(standing_on.load(), nullptr);
+    object_movement_pass();
+    passes(3);
+    EXPECT_EQ(standing_on.load(), nullptr);
+    EXPECT_LT(camera_position.load().y, 3.0f);
+    EXPECT_LT(vertical_speed.load(), 0.0f);
+}
+
+TEST_F(player_movement, standing_set_through_the_two_values_alone_is_carried)
+{
+    test_block block(glm::vec3(2.0f, 4.0f, 2.0f), {{9.0f, 0.0f, 9.0f}, {0.0f, 1.0f, 0.0f}});
+    add(block);
+    start_at({0.2f, 5.0f, -0.3f});
+    standing_on = &block;
+    standing_index = 1;
+    object_movement_pass();
+    EXPECT_EQ(camera_position.load(), glm::vec3(0.2f, 5.0f, -0.3f));
+    block.locations[1].y = 2.5f;
+    object_movement_pass();
+    EXPECT_EQ(camera_position.load().y, 6.5f);
+    EXPECT_EQ(standing_on.load(), &block);
+}
+
+TEST_F(player_movement, a_struck_target_below_the_one_stood_on_leaves_the_player_there)
+{
+    targets.locations = {{0.0f, 3.0f, -40.0f}, {0.0f, 3.0f, 0.0f}};
+    scene_objects.push_back(&targets);
+    start_at({0.0f, 3.0f + 5.0f + player_height, 0.0f});
+    passes(1);
+    ASSERT_EQ(standing_on.load(), &targets);
+    ASSERT_EQ(standing_index.load(), 1u);
+    targets.hit(0);
+    EXPECT_EQ(standing_on.load(), &targets);
+    EXPECT_EQ(standing_index.load(), 0u);
+    targets.hit(0);
+    EXPECT_EQ(standing_on.load(), nullptr);
+}
 
 TEST_F(player_movement, object_thread_keeps_the_eye_on_the_top_it_stands_on)
 {
