@@ -413,8 +413,14 @@ def no_jump_from_floor(ctx):
     reached from the floor: the lowest is the monster box's at y 5, and the
     player steps onto a top only if it is below 1.8, under the eye's
     collision box.  So Space on the floor must not lift the view, nor does
-    pressing into the wall with Space climb it, and the eye stays at 2."""
-    with ctx.session("no_jump_from_floor", keyed=True) as s:
+    pressing into the wall with Space climb it, and the eye stays at 2.
+
+    The scenario outlasts the turret's delay, and debris of the targets
+    above the wall can land in front of it in the wall's own colour.  Shots
+    and debris share the projectile mesh and neither touches the player, so
+    without that mesh they are simply not drawn, and nothing but the wall
+    and the player's own view can change what is measured."""
+    with ctx.session("no_jump_from_floor", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
