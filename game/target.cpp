@@ -19,7 +19,6 @@ void target::hit(std::size_t index)
             return;
         centre = locations[index];
         locations.erase(locations.begin() + static_cast<std::ptrdiff_t>(index));
-        mark_locations_changed();
     }
     fragments.burst(fragments_per_target, centre, fragment_spread);
 }

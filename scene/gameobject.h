@@ -11,10 +11,7 @@
 // and projectile::hit, which runs under the projectiles' lock its caller
 // holds.  No code takes the same lock twice.  The GPU members, `collidable`
 // and `scale` are set at start-up and only read afterwards.  `lock_waits`
-// and `locations_version` are atomics: the first records who waits for
-// `lock` (scene/lock_wait.h), the second is restamped under `lock` whenever
-// `locations` changes after start-up, so a cache built from the locations
-// knows when it is stale.
+// is atomic and records who waits for `lock` (scene/lock_wait.h).
 //
 // Two locks are held at once only on the collision thread, whose pass holds
 // the projectiles' lock throughout: there each collidable object's lock is
@@ -76,11 +73,6 @@ public:
     std::vector<glm::vec3> locations;
     // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
-    // A stamp no other state of any object's locations has ever had.
-    std::atomic<std::uint64_t> locations_version{new_locations_version()};
-
-    // Restamps locations_version; called with `lock` held after a change.
-    void mark_locations_changed() { locations_version.store(new_locations_version()); }
 
     // Location and top face of instance `index`, read in one hold of `lock`;
     // false when the instance no longer exists.
@@ -90,10 +82,6 @@ public:
     // that can be stood on never move, so their location tells them apart
     // after a removal has shifted the later ones down an index.
     bool top_face(std::size_t index, glm::vec3 at, float& top);
-
-    // Stamps come from one process-wide sequence, so an object built where
-    // another one lived never carries a stamp a cache saw before.
-    static std::uint64_t new_locations_version();
 
 protected:
     gameobject() = default;
