@@ -103,6 +103,30 @@ float lowest_inside(float c, float h)
 // The mirror image: |c - p| and |(-c) - (-p)| round alike.
 float highest_inside(float c, float h) { return -lowest_inside(-c, h); }
 
+// floor(v) for a finite v well inside the range of std::int64_t.
+std::int64_t floor_to_int(double v)
+{
+    const auto t = static_cast<std::int64_t>(v);
+    return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+
+// visit(hx, hy, hz) for the half cells of `cell` within [low, high].
+template <typename Visit>
+void for_each_half_cell(const std::int64_t* low, const std::int64_t* high,
+                        const std::int64_t* cell, Visit visit)
+{
+    std::int64_t from[3];
+    std::int64_t to[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        from[axis] = std::max(low[axis], 2 * cell[axis]);
+        to[axis] = std::min(high[axis], 2 * cell[axis] + 1);
+    }
+    for (std::int64_t hz = from[2]; hz <= to[2]; ++hz)
+        for (std::int64_t hy = from[1]; hy <= to[1]; ++hy)
+            for (std::int64_t hx = from[0]; hx <= to[0]; ++hx)
+                visit(hx, hy, hz);
+}
+
 }  // namespace
 
 void broad_phase::refresh()
@@ -163,9 +187,12 @@ bool broad_phase::copy_if_changed(indexed_object& entry)
     return true;
 }
 
-// A hit is the only writer that runs between two queries of a pass, and a
-// hit changes its own instance (a target removes it) or nothing; a full
-// comparison per struck shot would cost more than the rest of the pass.
+// Between two queries of a pass this thread runs only the struck object's
+// hit (a write from another thread might as well have come after the pass,
+// and the next pass's full comparison sees it).  A hit changes its own
+// instance (a target removes it) or nothing, so the count and that instance
+// tell; comparing every box per struck shot would cost more than the rest
+// of the pass, and anything else a hit changed is seen by the next pass.
 void broad_phase::refresh_object(std::size_t rank, std::size_t index)
 {
     indexed_object& entry = objects_[rank];
@@ -203,6 +230,11 @@ void broad_phase::find_insides()
             insides_.push_back(box);
         }
     }
+}
+
+std::int64_t broad_phase::half_cell_along(int axis, float v) const
+{
+    return floor_to_int(grid_coordinate(axis, v));
 }
 
 // Per axis: the edge is the power of two that keeps the cells few and the
@@ -270,7 +302,8 @@ void broad_phase::visit_boxes(Visit visit) const
             high[axis] = half_cell_along(axis, box.high[axis]);
         }
         const indexed_object& entry = objects_[box.rank];
-        visit(low, high, candidate{entry.centres[box.index], entry.half_extent, box.rank, box.index});
+        visit(low, high,
+              candidate{entry.centres[box.index], entry.half_extent, box.rank, box.index});
     }
 }
 
@@ -289,12 +322,11 @@ void broad_phase::visit_box_lists(Visit visit) const
                         visit(first, box);
                         continue;
                     }
-                    for (std::int64_t hz = std::max(low[2], 2 * z); hz <= std::min(high[2], 2 * z + 1); ++hz)
-                        for (std::int64_t hy = std::max(low[1], 2 * y); hy <= std::min(high[1], 2 * y + 1); ++hy)
-                            for (std::int64_t hx = std::max(low[0], 2 * x); hx <= std::min(high[0], 2 * x + 1); ++hx)
-                                visit((first & ~split_cell) +
-                                          static_cast<std::uint32_t>((hx & 1) | (hy & 1) << 1 | (hz & 1) << 2),
-                                      box);
+                    const std::int64_t cell[3] = {x, y, z};
+                    for_each_half_cell(low, high, cell, [&](std::int64_t hx, std::int64_t hy,
+                                                            std::int64_t hz) {
+                        visit((first & ~split_cell) + half_cell_slot(hx, hy, hz), box);
+                    });
                 }
     });
 }

@@ -12,9 +12,11 @@
 // and struck instance are compared (see refresh_object).
 //
 // Cells: a box is listed in the cells that the points it strictly holds can
-// fall in, found with the very arithmetic of the query, so rounding can
-// never put a point outside its box's cells.  Each axis's cell boundaries
-// are shifted to lie where few boxes cross them, usually on shared faces.
+// reach, found with the query's own arithmetic, so rounding can never put a
+// point outside its box's cells.  Each axis's boundaries are shifted to
+// where few boxes cross them (for a wall of bricks, onto the shared faces),
+// and a crowded cell has a list per half cell: a shot resting in a brick is
+// tested against that brick alone.
 //
 // Threads: one instance per user, owned by the collision thread (under the
 // projectiles' lock).  refresh and refresh_object read an object's
@@ -33,13 +35,6 @@ struct strike {
     int index = -1;
     std::size_t rank = 0;  // the object's place among the collidable objects
 };
-
-// floor(v) for a finite v well inside the range of std::int64_t.
-inline std::int64_t floor_to_int(double v)
-{
-    const auto t = static_cast<std::int64_t>(v);
-    return t - (v < static_cast<double>(t) ? 1 : 0);
-}
 
 class broad_phase {
 public:
@@ -63,7 +58,7 @@ private:
         glm::vec3 half_extent;
         std::vector<glm::vec3> centres;
     };
-    // One box in one cell.  Cells list them by rank, then index.
+    // One box in one list.  Lists hold them by rank, then index.
     struct candidate {
         glm::vec3 centre;
         glm::vec3 half_extent;
@@ -98,13 +93,15 @@ private:
     {
         return static_cast<double>(v) * inverse_half_cell_[axis] + offset_[axis];
     }
-    std::int64_t half_cell_along(int axis, float v) const
-    {
-        return floor_to_int(grid_coordinate(axis, v));
-    }
+    std::int64_t half_cell_along(int axis, float v) const;
     std::size_t cell_index(std::int64_t x, std::int64_t y, std::int64_t z) const
     {
         return static_cast<std::size_t>((z * cells_[1] + y) * cells_[0] + x);
+    }
+    // Which of a split cell's eight lists holds half cell (hx, hy, hz).
+    static std::uint32_t half_cell_slot(std::int64_t hx, std::int64_t hy, std::int64_t hz)
+    {
+        return static_cast<std::uint32_t>((hx & 1) | (hy & 1) << 1 | (hz & 1) << 2);
     }
     // visit(low, high, candidate) for every box that holds any point, in
     // rank and index order, with its half cells counted from the grid's
@@ -167,7 +164,7 @@ inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> b
         return {nullptr, nullptr};
     std::uint32_t list = cell_list_[c];
     if ((list & split_cell) != 0)
-        list = (list & ~split_cell) + static_cast<std::uint32_t>((hx & 1) | (hy & 1) << 1 | (hz & 1) << 2);
+        list = (list & ~split_cell) + half_cell_slot(hx, hy, hz);
     return {candidates_.data() + list_start_[list], candidates_.data() + list_start_[list + 1]};
 }
 

@@ -207,9 +207,10 @@ TEST_F(grid_vs_scan, boxes_sharing_faces_at_inexact_floats_agree)
     test_block far_off(glm::vec3(2.0f, 2.0f, 2.0f));
     test_block near_zero(glm::vec3(1e-3f, 2.0f, 2.0f));
     for (int i = -5; i < 5; ++i) {
-        tenths.locations.emplace_back(0.1f * static_cast<float>(i), 0.3f * static_cast<float>(i), 0.0f);
-        far_off.locations.emplace_back(100001.0f + 2.0f * static_cast<float>(i), 3.0f, -7.0f);
-        near_zero.locations.emplace_back(1e-3f * static_cast<float>(i), -2.0f, 3.0f);
+        const auto f = static_cast<float>(i);
+        tenths.locations.emplace_back(0.1f * f, 0.3f * f, 0.0f);
+        far_off.locations.emplace_back(100001.0f + 2.0f * f, 3.0f, -7.0f);
+        near_zero.locations.emplace_back(1e-3f * f, -2.0f, 3.0f);
     }
     scene_objects = {&tenths, &far_off, &near_zero};
     std::vector<glm::vec3> points = faces_and_corners();
@@ -282,7 +283,7 @@ TEST_F(grid_vs_scan, passes_agree_while_targets_are_struck_removed_and_added)
 }
 
 // A write made straight to the locations between two passes, and shots
-// that lie where it changed things; no stamp is bumped.
+// that lie where it changed things; the writer tells nobody.
 struct direct_write {
     const char* name;
     std::vector<glm::vec3> targets_before;
