@@ -19,7 +19,7 @@ constexpr double min_cell_edge = 4.0;
 constexpr double max_cells_per_axis = 96.0;
 // Cells stay coarse enough that every grid coordinate of a box stays below
 // this: far inside the range of std::int64_t, and small enough that adding
-// the shift to any float's coordinate is exact in double.
+// the shift in double keeps a float's bits down to 2^-30 of a cell.
 constexpr double max_grid_coordinate = 1048576.0;
 // Boundary shifts tried per axis, in steps of 1 / shift_steps of a cell.
 constexpr int shift_steps = 8;
