@@ -1,7 +1,9 @@
 // collision_bench.cpp - Google Benchmark figures for the two per-shot costs
 // of heavy fire: the collision pass (plain scan against the grid) over the
 // real scene's collidable objects, and the removal of expired shots (one
-// compaction against the old erase-per-shot step).
+// compaction against the old erase-per-shot step).  The resting benchmarks
+// hold every shot still inside the wall, as the turret and the bursts leave
+// them: each shot strikes a brick in every pass.
 //
 // Read "per_shot" as the time of one pass divided by the shots in it.
 // Usage: collision_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
@@ -21,6 +23,9 @@ namespace {
 // The play area: the targets' columns and row, the wall and the blocks.
 constexpr glm::vec3 area_low{-60.0f, -10.0f, -320.0f};
 constexpr glm::vec3 area_high{60.0f, 300.0f, 60.0f};
+// The inside of the wall of bricks: x 0..18, y -10..8, z 0..2, edge 2.
+constexpr glm::vec3 wall_low{-1.0f, -11.0f, -1.0f};
+constexpr glm::vec3 wall_high{19.0f, 9.0f, 3.0f};
 constexpr float expired_lifetime = 10.0f;
 constexpr float lasting_lifetime = 1e9f;
 
@@ -40,15 +45,20 @@ bool inside_a_target(glm::vec3 p)
     return false;
 }
 
-// Random shots over the play area, none inside a target, so the passes
-// strike only walls (which keep their boxes) and every iteration does the
-// same work.  Shots stay put: zero velocity.
-void place_shots(int count)
+void clear_shots()
 {
     projectiles.locations.clear();
     projectiles.velocities.clear();
     projectiles.lifetimes.clear();
     projectiles.explodes.clear();
+}
+
+// Random shots over the play area, none inside a target, so the passes
+// strike only walls (which keep their boxes) and every iteration does the
+// same work.  Shots stay put: zero velocity.
+void place_shots(int count)
+{
+    clear_shots();
     std::mt19937 generator(42);
     std::uniform_real_distribution<float> x(area_low.x, area_high.x);
     std::uniform_real_distribution<float> y(area_low.y, area_high.y);
@@ -60,11 +70,24 @@ void place_shots(int count)
     }
 }
 
-void collision_pass(benchmark::State& state, void (*pass)())
+// Shots at rest strictly inside the wall's bricks, spread over all of it.
+void place_resting_shots(int count)
+{
+    clear_shots();
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> x(wall_low.x, wall_high.x);
+    std::uniform_real_distribution<float> y(wall_low.y, wall_high.y);
+    std::uniform_real_distribution<float> z(wall_low.z, wall_high.z);
+    for (int i = 0; i < count; ++i)
+        projectiles.add_shot({x(generator), y(generator), z(generator)}, glm::vec3(0.0f),
+                             lasting_lifetime, false);
+}
+
+void collision_pass(benchmark::State& state, void (*pass)(), void (*place)(int))
 {
     assemble_once();
     const auto shots = static_cast<int>(state.range(0));
-    place_shots(shots);
+    place(shots);
     pass();  // builds the grid once, outside the timing
     for (auto _ : state)
         pass();
@@ -75,12 +98,25 @@ void collision_pass(benchmark::State& state, void (*pass)())
 
 void collision_scan(benchmark::State& state)
 {
-    collision_pass(state, collision_detection_scan_pass);
+    collision_pass(state, collision_detection_scan_pass, place_shots);
 }
-void collision_grid(benchmark::State& state) { collision_pass(state, collision_detection_pass); }
+void collision_grid(benchmark::State& state)
+{
+    collision_pass(state, collision_detection_pass, place_shots);
+}
+void resting_in_wall_scan(benchmark::State& state)
+{
+    collision_pass(state, collision_detection_scan_pass, place_resting_shots);
+}
+void resting_in_wall_grid(benchmark::State& state)
+{
+    collision_pass(state, collision_detection_pass, place_resting_shots);
+}
 
 BENCHMARK(collision_scan)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(collision_grid)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(resting_in_wall_scan)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(resting_in_wall_grid)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // n plain shots, every (n / k)-th of them expiring in the next step.
 void fill_expiring(int n, int k)

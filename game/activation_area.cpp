@@ -30,5 +30,4 @@ void spawn_target_callback()
     target_spawned = true;
     const std::lock_guard guard(targets.lock);
     targets.locations.push_back(spawned_target_location);
-    targets.mark_locations_changed();
 }

@@ -20,7 +20,6 @@ void target::hit(std::size_t index)
             return;
         centre = locations[index];
         erase_instance(*this, index);
-        mark_locations_changed();
     }
     fragments.burst(fragments_per_target, centre, fragment_spread);
 }

@@ -4,12 +4,6 @@
 
 std::vector<gameobject*> scene_objects;
 
-std::uint64_t gameobject::new_locations_version()
-{
-    static std::atomic<std::uint64_t> sequence{0};
-    return sequence.fetch_add(1) + 1;
-}
-
 int gameobject::init() { return 0; }
 void gameobject::deinit() {}
 void gameobject::draw(glm::mat4) {}

@@ -11,22 +11,19 @@
 // and projectile::hit, which runs under the projectiles' lock its caller
 // holds.  No code takes the same lock twice.  The GPU members, `collidable`
 // and `scale` are set at start-up and only read afterwards.  `lock_waits`
-// and `locations_version` are atomics: the first records who waits for
-// `lock` (scene/lock_wait.h), the second is restamped under `lock` whenever
-// `locations` changes after start-up, so a cache built from the locations
-// knows when it is stale.
+// is atomic and records who waits for `lock` (scene/lock_wait.h).
 //
-// Two object locks are held at once only on the collision thread, whose pass holds
-// the projectiles' lock throughout: there each collidable object's lock is
-// taken to copy its boxes into the collision grid (or inside its own
-// collision_index), and target::hit takes the targets' lock, releases it,
-// then takes the fragments' lock in burst.  The player's standing_lock
-// (app/player.h) is taken last of all, inside an object's lock, and no lock
-// is taken while it is held.
+// Two object locks are held at once only on the collision thread, whose
+// pass holds the projectiles' lock throughout: there each collidable
+// object's lock is taken to compare and copy its boxes for the collision
+// grid (or inside its own collision_index), and target::hit takes the
+// targets' lock, releases it, then takes the fragments' lock in burst.
 // Nothing takes the projectiles' lock while holding another (the turret
 // releases the targets' lock before add_shot; a shot's burst fills the
 // projectiles' own arrays under the lock move already holds), so the one
-// order, projectiles' first, cannot deadlock.
+// order, projectiles' first, cannot deadlock.  The player's standing_lock
+// (app/player.h) comes last of all: it is taken inside an object's lock,
+// and nothing is taken while it is held.
 #pragma once
 
 #include <atomic>
@@ -78,21 +75,12 @@ public:
     std::vector<glm::vec3> locations;
     // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
-    // A stamp no other state of any object's locations has ever had.
-    std::atomic<std::uint64_t> locations_version{new_locations_version()};
-
-    // Restamps locations_version; called with `lock` held after a change.
-    void mark_locations_changed() { locations_version.store(new_locations_version()); }
 
     // on_top_of's test with `lock` already held by the caller, for the
     // standing protocol (app/player.h), which must read the index stood on
     // and test it in one hold.  An index past the end answers false; the
     // base answers false for every index, like the base on_top_of.
     virtual bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const;
-
-    // Stamps come from one process-wide sequence, so an object built where
-    // another one lived never carries a stamp a cache saw before.
-    static std::uint64_t new_locations_version();
 
 protected:
     gameobject() = default;

@@ -5,11 +5,22 @@
 // in it the lowest instance index.  The grid only narrows the candidates;
 // the test itself is box_contains, on a copy of the locations.
 //
+// Staleness: the copy is compared with every collidable object's live
+// locations at the start of every pass, so any change made between passes
+// is seen, whoever made it and however.  Within a pass only the struck
+// object's hit runs among the queries; after it, the struck object's count
+// and struck instance are compared (see refresh_object).
+//
+// Cells: a box is listed in the cells that the points it strictly holds can
+// reach, found with the query's own arithmetic, so rounding can never put a
+// point outside its box's cells.  Each axis's boundaries are shifted to
+// where few boxes cross them (for a wall of bricks, onto the shared faces),
+// and a crowded cell has a list per half cell: a shot resting in a brick is
+// tested against that brick alone.
+//
 // Threads: one instance per user, owned by the collision thread (under the
 // projectiles' lock).  refresh and refresh_object read an object's
-// locations under that object's lock, the permitted order.  The copy is
-// current as of the object's locations_version, which every run-time change
-// of a box's locations restamps (a target's hit, the spawn).
+// locations under that object's lock, the permitted order.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +39,12 @@ struct strike {
 class broad_phase {
 public:
     // Brings the grid up to date with the collidable objects of
-    // scene_objects and their current locations; rebuilds only what moved.
+    // scene_objects and their current locations; rebuilds only on a change.
     void refresh();
-    // After a hit: rebuilds if the struck object's locations changed, so the
-    // very next query sees the shifted indices.
-    void refresh_object(std::size_t rank);
+    // After a hit on instance `index`: rebuilds if the struck object's count
+    // or that instance's location changed, so the very next query sees the
+    // shifted indices.  Cheap, for it runs once per struck shot.
+    void refresh_object(std::size_t rank, std::size_t index);
 
     // Inline: it runs once per shot per pass.
     strike first_strike(glm::vec3 point) const;
@@ -43,14 +55,21 @@ private:
         // Box objects are gridded; any other collidable object is asked
         // through its own collision_index in its turn.
         bool gridded;
-        std::uint64_t version;
         glm::vec3 half_extent;
         std::vector<glm::vec3> centres;
     };
-    // One box in one cell.  Cells list them by rank, then index.
+    // One box in one list.  Lists hold them by rank, then index.
     struct candidate {
         glm::vec3 centre;
         glm::vec3 half_extent;
+        std::uint32_t rank;
+        std::uint32_t index;
+    };
+    // Per axis, the lowest and the highest point the strict test puts
+    // inside a box: every point it holds lies between them.
+    struct inside {
+        glm::vec3 low;
+        glm::vec3 high;
         std::uint32_t rank;
         std::uint32_t index;
     };
@@ -59,32 +78,67 @@ private:
     // order; index_collidable_objects makes it so.
     bool lists_collidable_objects() const;
     void index_collidable_objects();
-    static bool usable(const indexed_object& entry, glm::vec3 centre);
-    void copy_boxes(indexed_object& entry);
-    // Origin, cell edges and cell counts that cover every usable box; false
-    // when their spread is too wide for float arithmetic.
-    bool place_grid();
-    std::int64_t cell_along(int axis, float v) const;
-    // visit(cell, candidate) for every cell of every usable box, in rank
-    // and index order.
+    // Copies the object's boxes when they differ from the copy; true then.
+    static bool copy_if_changed(indexed_object& entry);
+    // Finds the inside of every box that holds any point.
+    void find_insides();
+    // Cell edges and boundary shifts that cover every inside.
+    void place_grid();
+    // Where v lies along an axis, in half cells from the grid's lowest
+    // corner: the query's arithmetic.  In double, the product and the sum
+    // are exact unless v has bits below 2^-30 of a cell, so a boundary on a
+    // face splits it cleanly.  Correctness needs only that the rounding never
+    // puts a larger v in a lower half cell, which holds always.
+    double grid_coordinate(int axis, float v) const
+    {
+        return static_cast<double>(v) * inverse_half_cell_[axis] + offset_[axis];
+    }
+    std::int64_t half_cell_along(int axis, float v) const;
+    std::size_t cell_index(std::int64_t x, std::int64_t y, std::int64_t z) const
+    {
+        return static_cast<std::size_t>((z * cells_[1] + y) * cells_[0] + x);
+    }
+    // Which of a split cell's eight lists holds half cell (hx, hy, hz).
+    static std::uint32_t half_cell_slot(std::int64_t hx, std::int64_t hy, std::int64_t hz)
+    {
+        return static_cast<std::uint32_t>((hx & 1) | (hy & 1) << 1 | (hz & 1) << 2);
+    }
+    // visit(low, high, candidate) for every box that holds any point, in
+    // rank and index order, with its half cells counted from the grid's
+    // lowest corner.
     template <typename Visit>
-    void visit_box_cells(Visit visit) const;
+    void visit_boxes(Visit visit) const;
+    // visit(list, candidate) for every list a box belongs in.
+    template <typename Visit>
+    void visit_box_lists(Visit visit) const;
     void build_grid();
-    // The cell's candidates as [begin, end); empty outside the grid, for
-    // NaN and for an empty cell.
+    // The candidates for the point as [begin, end); empty outside the grid,
+    // for NaN and for an empty cell.
     std::pair<const candidate*, const candidate*> cell_of(glm::vec3 point) const;
     // first_strike when some collidable object answers for itself.
     strike first_strike_in_order(glm::vec3 point) const;
 
     std::vector<indexed_object> objects_;
     std::size_t ungridded_ = 0;
-    // The grid: origin, cell edge, cells per axis, and the candidates of
-    // cell c in candidates_[cell_start_[c] .. cell_start_[c + 1]).
-    float origin_[3] = {0.0f, 0.0f, 0.0f};
-    float inverse_cell_[3] = {1.0f, 1.0f, 1.0f};
+    // The inside of every box that holds any point, in rank and index
+    // order.  Rebuilt with the grid.
+    std::vector<inside> insides_;
+    // The grid.  Along an axis, v lies in half cell h = floor(v *
+    // inverse_half_cell_ + offset_), in cell h >> 1.  The edge is a power
+    // of two and the offset a whole number of cells plus a shift of a few
+    // eighths, so the boundaries fall exactly where the shift puts them.  A
+    // cell that lists many boxes has a list per half cell (eight), any
+    // other one list; list l holds candidates_[list_start_[l] ..
+    // list_start_[l + 1]).
+    double inverse_half_cell_[3] = {1.0, 1.0, 1.0};
+    double offset_[3] = {0.0, 0.0, 0.0};
     std::int64_t cells_[3] = {0, 0, 0};
-    float cell_limit_[3] = {0.0f, 0.0f, 0.0f};
-    std::vector<std::uint32_t> cell_start_;
+    // 2 * cells_, for the range test.
+    double half_cells_[3] = {0.0, 0.0, 0.0};
+    // Per cell, its first list, with split_cell set when it has eight.
+    static constexpr std::uint32_t split_cell = 0x80000000u;
+    std::vector<std::uint32_t> cell_list_;
+    std::vector<std::uint32_t> list_start_;
     std::vector<candidate> candidates_;
     // One bit per cell, set when it lists any box: most shots fly through
     // empty cells, and this small table answers them from the cache.
@@ -94,20 +148,24 @@ private:
 inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
     glm::vec3 point) const
 {
-    // The same arithmetic as cell_along, so a point inside a box's extent
-    // lands in one of the box's cells.  Written so that NaN fails too.
-    const float x = (point.x - origin_[0]) * inverse_cell_[0];
-    const float y = (point.y - origin_[1]) * inverse_cell_[1];
-    const float z = (point.z - origin_[2]) * inverse_cell_[2];
-    if (!(x >= 0.0f && x < cell_limit_[0] && y >= 0.0f && y < cell_limit_[1] && z >= 0.0f &&
-          z < cell_limit_[2]))
+    // The same arithmetic as half_cell_along.  Written so that NaN fails too.
+    const double x = grid_coordinate(0, point.x);
+    const double y = grid_coordinate(1, point.y);
+    const double z = grid_coordinate(2, point.z);
+    if (!(x >= 0.0 && x < half_cells_[0] && y >= 0.0 && y < half_cells_[1] && z >= 0.0 &&
+          z < half_cells_[2]))
         return {nullptr, nullptr};
-    const auto c = static_cast<std::size_t>(
-        (static_cast<std::int64_t>(z) * cells_[1] + static_cast<std::int64_t>(y)) * cells_[0] +
-        static_cast<std::int64_t>(x));
+    // Not negative here: truncation is the floor.
+    const auto hx = static_cast<std::int64_t>(x);
+    const auto hy = static_cast<std::int64_t>(y);
+    const auto hz = static_cast<std::int64_t>(z);
+    const std::size_t c = cell_index(hx >> 1, hy >> 1, hz >> 1);
     if ((occupied_[c / 64] & (std::uint64_t{1} << (c % 64))) == 0)
         return {nullptr, nullptr};
-    return {candidates_.data() + cell_start_[c], candidates_.data() + cell_start_[c + 1]};
+    std::uint32_t list = cell_list_[c];
+    if ((list & split_cell) != 0)
+        list = (list & ~split_cell) + half_cell_slot(hx, hy, hz);
+    return {candidates_.data() + list_start_[list], candidates_.data() + list_start_[list + 1]};
 }
 
 inline strike broad_phase::first_strike(glm::vec3 point) const

@@ -32,7 +32,7 @@ void collision_detection_pass()
         report(found, i);
         // A target's hit shifts the later targets down: the next shot must
         // see that.
-        collision_grid.refresh_object(found.rank);
+        collision_grid.refresh_object(found.rank, static_cast<std::size_t>(found.index));
     }
 }
 

@@ -1,6 +1,7 @@
 // broad_phase_test.cpp - the collision grid against the plain scan: the same
 // answers for the same shots, query by query and pass by pass, also after a
-// target is struck, removed or added.
+// target is struck, removed or added, and after any direct write to the
+// locations between passes that nobody announces.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -76,6 +77,34 @@ std::vector<glm::vec3> random_points(glm::vec3 lo, glm::vec3 hi, int count)
     return points;
 }
 
+// Shots at rest inside the wall of bricks (x 0..18, y -10..8, z 0..2).
+std::vector<glm::vec3> resting_in_the_wall()
+{
+    return random_points({-1, -11, -1}, {19, 9, 3}, 100000);
+}
+
+// `v` and the float either side of it.
+std::vector<float> with_neighbours(float v)
+{
+    return {std::nextafter(v, -inf), v, std::nextafter(v, inf)};
+}
+
+// Every multiple of half a unit in and around the wall, and the float
+// either side of it: the shared faces of the bricks and every place a cell
+// boundary could fall.
+std::vector<glm::vec3> half_unit_lattice_around_the_wall()
+{
+    std::vector<glm::vec3> points;
+    for (float x = -2.0f; x <= 20.0f; x += 0.5f)
+        for (float y = -12.0f; y <= 10.0f; y += 0.5f)
+            for (float z = -2.0f; z <= 4.0f; z += 0.5f)
+                for (const float nx : with_neighbours(x))
+                    for (const float ny : with_neighbours(y))
+                        for (const float nz : with_neighbours(z))
+                            points.emplace_back(nx, ny, nz);
+    return points;
+}
+
 std::vector<glm::vec3> odd_points()
 {
     return {{nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {nan, nan, nan}, {inf, 0, 0},
@@ -115,6 +144,8 @@ const point_set point_sets[] = {
      [] { return random_points({-55, -15, -15}, {25, 15, 35}, 100000); }},
     {"on_and_next_to_every_face_and_corner", faces_and_corners},
     {"nan_infinite_and_far", odd_points},
+    {"resting_inside_the_wall", resting_in_the_wall},
+    {"on_and_next_to_shared_faces_and_half_units", half_unit_lattice_around_the_wall},
 };
 
 class real_scene : public grid_vs_scan, public testing::WithParamInterface<point_set> {};
@@ -165,6 +196,27 @@ TEST_F(grid_vs_scan, boxes_at_the_ends_of_float_and_unbounded_boxes_agree_too)
         scene_objects = objects;
         expect_same_answers(points);
     }
+}
+
+// Rows of boxes that share faces at values float cannot hold exactly, far
+// from and close to zero, where the grid's arithmetic rounds: a point one
+// float inside a face must still find its box.
+TEST_F(grid_vs_scan, boxes_sharing_faces_at_inexact_floats_agree)
+{
+    test_block tenths(glm::vec3(0.1f, 0.3f, 0.7f));
+    test_block far_off(glm::vec3(2.0f, 2.0f, 2.0f));
+    test_block near_zero(glm::vec3(1e-3f, 2.0f, 2.0f));
+    for (int i = -5; i < 5; ++i) {
+        const auto f = static_cast<float>(i);
+        tenths.locations.emplace_back(0.1f * f, 0.3f * f, 0.0f);
+        far_off.locations.emplace_back(100001.0f + 2.0f * f, 3.0f, -7.0f);
+        near_zero.locations.emplace_back(1e-3f * f, -2.0f, 3.0f);
+    }
+    scene_objects = {&tenths, &far_off, &near_zero};
+    std::vector<glm::vec3> points = faces_and_corners();
+    for (const glm::vec3 p : random_points({-0.6f, -2.0f, -0.5f}, {0.6f, 2.0f, 0.5f}, 20000))
+        points.push_back(p);
+    expect_same_answers(points);
 }
 
 TEST_F(grid_vs_scan, an_empty_scene_and_empty_objects_strike_nothing)
@@ -228,6 +280,105 @@ TEST_F(grid_vs_scan, passes_agree_while_targets_are_struck_removed_and_added)
     EXPECT_EQ(scanned.targets, (std::vector<glm::vec3>{{25, 0, 0}, {120, 0, 0}}));
     EXPECT_EQ(scanned.fragments.size(), 600u);
     EXPECT_EQ(scanned.wall_hits, (std::vector<std::size_t>{0, 0, 0}));
+}
+
+// A write made straight to the locations between two passes, and shots
+// that lie where it changed things; the writer tells nobody.
+struct direct_write {
+    const char* name;
+    std::vector<glm::vec3> targets_before;
+    void (*write)(std::vector<glm::vec3>& targets, std::vector<glm::vec3>& wall);
+    std::vector<glm::vec3> shots;
+    // What the scan leaves after the second pass.
+    std::vector<glm::vec3> targets_after;
+    std::vector<std::size_t> wall_hits_after;
+};
+
+void PrintTo(const direct_write& edit, std::ostream* out) { *out << edit.name; }
+
+const glm::vec3 a{0, 0, 0}, b{100, 0, 0}, c{200, 0, 0};
+
+const direct_write direct_writes[] = {
+    {"target_moved_same_count", {a, b},
+     [](auto& targets, auto&) { targets[1] = c; }, {{201, 2, 3}}, {a}, {}},
+    {"target_moved_slightly_off_a_shot", {a},
+     [](auto& targets, auto&) { targets[0].x = -0.5f; }, {{7.4f, 0, 0}}, {{-0.5f, 0, 0}}, {}},
+    {"target_added", {a}, [](auto& targets, auto&) { targets.push_back(c); }, {{199, -4, 6}},
+     {a}, {}},
+    {"target_removed_and_the_next_shifted_down", {a, b},
+     [](auto& targets, auto&) { targets.erase(targets.begin()); }, {{0, 0, 0}, {101, 1, 1}},
+     {}, {}},
+    {"targets_swapped", {a, b}, [](auto& targets, auto&) { std::swap(targets[0], targets[1]); },
+     {{1, 1, 1}}, {b}, {}},
+    {"targets_emptied_over_the_wall", {{0, 50, 0}},
+     [](auto& targets, auto&) { targets.clear(); }, {{0, 50, 0}}, {}, {0}},
+    {"targets_replaced_same_count", {a, b},
+     [](auto& targets, auto&) { targets = {c, {300, 0, 0}}; }, {{300, 0, 0}, {0, 0, 0}}, {c},
+     {}},
+    {"wall_moved_same_count", {},
+     [](auto&, auto& wall) { wall[0] = {0, -200, 0}; }, {{0, -200, 0}, {0, 50, 0}}, {}, {0}},
+};
+
+class direct_writes_between_passes : public grid_vs_scan,
+                                     public testing::WithParamInterface<direct_write> {};
+
+// A pass with the layout before, the write, shots, a second pass.
+outcome play_write(void (*pass)(), const direct_write& edit)
+{
+    reset_game_state();
+    counting_block wall(glm::vec3(40.0f), {{0, 50, 0}});
+    targets.locations = edit.targets_before;
+    scene_objects = {&projectiles, &targets, &fragments, &wall};
+    std::srand(5);
+    pass();
+    edit.write(targets.locations, wall.locations);
+    for (const glm::vec3 at : edit.shots)
+        shoot(at);
+    pass();
+    return {targets.locations, fragments.locations, projectiles.velocities, wall.hits};
+}
+
+TEST_P(direct_writes_between_passes, the_grid_strikes_what_the_scan_strikes)
+{
+    const outcome scanned = play_write(collision_detection_scan_pass, GetParam());
+    EXPECT_EQ(scanned.targets, GetParam().targets_after);
+    EXPECT_EQ(scanned.wall_hits, GetParam().wall_hits_after);
+    EXPECT_EQ(play_write(collision_detection_pass, GetParam()), scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(writes, direct_writes_between_passes, testing::ValuesIn(direct_writes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A hit that moves its own instance instead of removing it: the very next
+// shot of the same pass must see the move.
+struct dodging_block : test_block {
+    using test_block::test_block;
+    void hit(std::size_t index) override
+    {
+        const std::lock_guard guard(lock);
+        locations[index] += glm::vec3(10.0f, 0.0f, 0.0f);
+        hits.push_back(index);
+    }
+    std::vector<std::size_t> hits;
+};
+
+std::vector<std::size_t> dodge_hits(void (*pass)())
+{
+    reset_game_state();
+    dodging_block block(glm::vec3(2.0f), {{0, 0, 0}, {0, 5, 0}});
+    scene_objects = {&projectiles, &block};
+    for (const glm::vec3 at : std::initializer_list<glm::vec3>{
+             {0, 0, 0}, {0, 0, 0}, {10, 0, 0}, {20.5f, 0, 0}, {0, 5, 0}})
+        shoot(at);
+    pass();
+    return block.hits;
+}
+
+TEST_F(grid_vs_scan, a_hit_that_moves_its_instance_is_seen_by_the_next_shot)
+{
+    const std::vector<std::size_t> scanned = dodge_hits(collision_detection_scan_pass);
+    EXPECT_EQ(scanned, (std::vector<std::size_t>{0, 0, 0, 1}));
+    EXPECT_EQ(dodge_hits(collision_detection_pass), scanned);
 }
 
 }  // namespace
