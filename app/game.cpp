@@ -1,5 +1,6 @@
 // game.cpp - start-up, render loop and shutdown, in the order:
-// Init (buffer, GLFW, window, context, callbacks, scene, init pass),
+// Init (buffer, allocator setting, GLFW, window, context, callbacks, scene,
+// init pass),
 // Update/Draw (poll, clear, camera, draw every object, swap),
 // De-init (stop and join the workers, window, GLFW, buffer).
 //
@@ -144,11 +145,14 @@ int run_scene(GLFWwindow* window)
 
 int run_game()
 {
-    tune_allocator();
+    // The shader buffer is reserved first of all and freed last of all; the
+    // allocator setting follows, before the renderer behind the context
+    // allocates anything.
     if (!allocate_shader_buffer()) {
         print_line(COLOUR_RED, "Out of memory, terminating\n");
         return 1;
     }
+    tune_allocator();
     GLFWwindow* window = open_window();
     if (window == nullptr)
         return 1;
