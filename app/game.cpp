@@ -1,5 +1,6 @@
 // game.cpp - start-up, render loop and shutdown, in the order:
-// Init (buffer, GLFW, window, context, callbacks, scene, init pass),
+// Init (buffer, allocator setting, GLFW, window, context, callbacks, scene,
+// init pass),
 // Update/Draw (poll, clear, camera, draw every object, swap),
 // De-init (stop and join the workers, window, GLFW, buffer).
 //
@@ -111,7 +112,7 @@ void render_frame(GLFWwindow* window, glm::mat4& view)
     glfwSwapBuffers(window);
 }
 
-int run_scene(GLFWwindow* window)
+int run_scene(GLFWwindow* window, stats_output stats)
 {
     reset_player_state();
     game_scene scene;
@@ -126,10 +127,10 @@ int run_scene(GLFWwindow* window)
     glEnable(GL_DEPTH_TEST);
 
     glm::mat4 view(1.0f);
-    stats_reporter stats(stats_requested());
+    stats_reporter reporter(stats == stats_output::every_second);
     while (glfwWindowShouldClose(window) == 0) {
         render_frame(window, view);
-        stats.frame_done();
+        reporter.frame_done();
     }
 
     shutdown_flag = 1;
@@ -142,13 +143,16 @@ int run_scene(GLFWwindow* window)
 
 }  // namespace
 
-int run_game()
+int run_game(stats_output stats)
 {
-    tune_allocator();
+    // The shader buffer is reserved first of all and freed last of all; the
+    // allocator setting follows, before the renderer behind the context
+    // allocates anything.
     if (!allocate_shader_buffer()) {
         print_line(COLOUR_RED, "Out of memory, terminating\n");
         return 1;
     }
+    tune_allocator();
     GLFWwindow* window = open_window();
     if (window == nullptr)
         return 1;
@@ -159,7 +163,7 @@ int run_game()
     }
     std::printf("Supported threads:  %u\n", std::thread::hardware_concurrency());
     install_callbacks(window);
-    if (run_scene(window) != 0)
+    if (run_scene(window, stats) != 0)
         return 1;
     glfwDestroyWindow(window);
     glfwTerminate();

@@ -13,6 +13,11 @@ inline constexpr const char* window_title = "Simple OpenGL 4.0+ Demo";
 extern float window_width;
 extern float window_height;
 
+// What the game prints besides its own messages: the plain game nothing,
+// its statistics build a statistics line once a second (app/stats_line.h).
+enum class stats_output { none, every_second };
+
 // The whole program: returns 0 after the window is closed, 1 when start-up
-// fails.
-int run_game();
+// fails.  Each build's main picks the statistics output; the game itself
+// takes no arguments and reads no environment.
+int run_game(stats_output stats);

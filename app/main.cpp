@@ -1,4 +1,5 @@
-// main.cpp - the entry point.  The game itself lives in the core library.
+// main.cpp - the entry point of the game.  The game itself lives in the core
+// library; this build prints only the game's own messages.
 #include "app/game.h"
 
-int main() { return run_game(); }
+int main() { return run_game(stats_output::none); }

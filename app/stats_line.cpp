@@ -2,8 +2,6 @@
 #include "app/stats_line.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "game/fragment.h"
@@ -44,12 +42,6 @@ std::string format_stats_line(const stats_figures& f)
                   f.fps, f.player, f.object, f.animation, f.collision, f.shots, f.debris,
                   f.max_lock_wait_ms);
     return line;
-}
-
-bool stats_requested()
-{
-    const char* value = std::getenv(stats_variable);
-    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 stats_reporter::stats_reporter(bool enabled, clock::time_point start)

@@ -1,8 +1,9 @@
-// stats_line.h - the opt-in statistics line (FPS_DEMO_STATS=1): once a
-// second, on standard output, the frames per second, each worker loop's
-// passes in that second as a fraction of its nominal rate, the shots and
-// pieces of debris in flight, and the longest wait for the projectiles'
-// lock in that second.  Off, the console output is exactly as without it.
+// stats_line.h - the statistics line of the game's statistics build
+// (fps_demo_stats): once a second, on standard output, the frames per
+// second, each worker loop's passes in that second as a fraction of its
+// nominal rate, the shots and pieces of debris in flight, and the longest
+// wait for the projectiles' lock in that second.  Off, as in the plain
+// build, the console output is exactly as without it.
 //
 // Threads: the reporter lives on the main thread and is fed by the render
 // loop.  It reads the worker pass counters and the projectiles' lock wait
@@ -13,8 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-inline constexpr const char* stats_variable = "FPS_DEMO_STATS";
 
 struct stats_figures {
     double fps;
@@ -29,9 +28,6 @@ struct stats_figures {
 
 // "stats fps=27.9 player=0.998 ... max_lock_wait_ms=0.41", no newline.
 std::string format_stats_line(const stats_figures& figures);
-
-// True when the environment variable holds exactly "1".
-bool stats_requested();
 
 class stats_reporter {
 public:

@@ -301,14 +301,15 @@ bool init_scene(game_scene& scene, int shots, bool debris)
 // One case: prints "@" lines for the parent to collect.
 int run_child(const options& opt, int shots)
 {
-    if (opt.tuned)
-        tune_allocator();
     if (chdir(opt.run_dir.c_str()) != 0) {
         std::fprintf(stderr, "frame_bench: cannot enter %s\n", opt.run_dir.c_str());
         return 1;
     }
+    // The game's own start-up order: the shader buffer, then the allocator.
     if (!allocate_shader_buffer())
         return 1;
+    if (opt.tuned)
+        tune_allocator();
     GLFWwindow* window = open_bench_window();
     game_scene scene;
     if (window == nullptr || !init_scene(scene, shots, opt.debris))

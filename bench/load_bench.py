@@ -1,17 +1,18 @@
 #!/usr/bin/python3
 """load_bench.py - the real game under heavy fire, measured by its own
-statistics line (FPS_DEMO_STATS=1).
+statistics line.
 
     load_bench.py --game BINARY [--loads 5000,20000] [--seconds 6] [--work DIR]
 
-Runs BINARY (any build of the game; its assets are read from the binary's
-own directory) in a private Xvfb, lets the player land, records the 0-shot
-baseline, then drives heavy fire with real X input (right clicks in
-bursts, turning, walking) up to each load in turn and holds it there.  At
-each load it takes the median of every figure over the given seconds and
-prints one table, baseline first.  Right-click shots burst into 200 after
-about a second and those live about a second, so about 100 clicks a second
-hold 20000 shots.  Figures depend on the machine: compare rows of one run.
+Runs BINARY (the game's statistics build, fps_demo_stats, of any tree;
+its assets are read from the binary's own directory) in a private Xvfb,
+lets the player land, records the 0-shot baseline, then drives heavy fire
+with real X input (right clicks in bursts, turning, walking) up to each
+load in turn and holds it there.  At each load it takes the median of
+every figure over the given seconds and prints one table, baseline first.
+Right-click shots burst into 200 after about a second and those live about
+a second, so about 100 clicks a second hold 20000 shots.  Figures depend
+on the machine: compare rows of one run.
 
 Needs Xvfb and the distribution's python3 with python3-xlib and
 python3-numpy (scripts/install_deps.sh installs them).
@@ -147,7 +148,8 @@ def print_table(rows):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game", required=True, help="the game binary to run")
+    parser.add_argument("--game", required=True,
+                        help="the game's statistics build (build/run/fps_demo_stats) to run")
     parser.add_argument("--loads", default="5000,20000", help="shot counts to hold, in order")
     parser.add_argument("--seconds", type=int, default=6, help="statistics lines per median")
     parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
@@ -156,11 +158,11 @@ def main():
     game_path = os.path.abspath(args.game)
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="load_bench."))
     workdir = os.path.join(work, "game")
-    prepare_workdir(workdir, os.path.dirname(game_path), game_path)
+    prepare_workdir(workdir, os.path.dirname(game_path))
 
     rows = []
     with XServer(os.path.join(work, "xvfb.log")) as server:
-        session = Session(Game(game_path, workdir, {"FPS_DEMO_STATS": "1"}), server,
+        session = Session(Game(game_path, workdir), server,
                           os.path.join(work, "shots"))
         try:
             session.open()

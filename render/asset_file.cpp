@@ -8,11 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int open_regular_file(const char* path, asset_read& why)
+int open_without_blocking(const char* path)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer for ever; on a regular file the flag changes nothing.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // writer for ever, and a read would wait for its first bytes.  On a
+    // regular file the flag changes nothing.
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int open_regular_file(const char* path, asset_read& why)
+{
+    const int fd = open_without_blocking(path);
     if (fd < 0) {
         why = asset_read::cannot_open;
         return -1;

@@ -14,9 +14,12 @@ char* shader_buffer = nullptr;
 
 namespace {
 
-// Reads up to SHADER_BUFFER_SIZE characters, turning each CR LF pair into a
-// single LF, so a file saved with CR LF line ends reads as the same text as
-// one saved with LF.  A CR not followed by LF is kept as it is.
+// The one read of a source file: up to SHADER_BUFFER_SIZE characters, each
+// CR LF pair counted and stored as a single LF (as a text-mode read does),
+// so a file saved with CR LF line ends reads as the same text as one saved
+// with LF.  A CR not followed by LF is kept as it is.  It stops at the end
+// of the file or at the first read that fails, which is where a directory
+// (EISDIR) or a FIFO nobody has written to (EAGAIN) stops it, at once.
 int read_text(std::FILE* file)
 {
     int count = 0;
@@ -34,12 +37,12 @@ int read_text(std::FILE* file)
     return count;
 }
 
-// Opens a regular file for reading; anything else (missing, a directory, a
-// FIFO, a device) counts as not found, and opening never blocks.
+// Opens any kind of file in text mode, never waiting on a FIFO; what the
+// one bounded read then gets decides the message, so a directory or an
+// empty device reads 0 bytes and an endless one fills the buffer.
 std::FILE* open_source(const char* path)
 {
-    asset_read why = asset_read::ok;
-    const int fd = open_regular_file(path, why);
+    const int fd = open_without_blocking(path);
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "r");

@@ -17,7 +17,8 @@ bool allocate_shader_buffer();
 void free_shader_buffer();
 
 // Read one source file into shader_buffer and echo it; false, with its
-// message, when it is not a regular file, is empty or does not fit.
+// message, when it cannot be opened, reads 0 bytes or does not fit.  Any
+// kind of file is read the same way, once, and never blocks.
 bool read_shader_source(const char* path);
 
 // Read, echo and compile one source file as the given stage.

@@ -115,7 +115,7 @@ def main():
     for old in glob.glob(os.path.join(out, "tour_*.png")):
         os.remove(old)
     workdir = os.path.join(out, "run")
-    prepare_workdir(workdir, os.path.dirname(game_path), game_path)
+    prepare_workdir(workdir, os.path.dirname(game_path))
 
     server = XServer(os.path.join(out, "xvfb.log")).start()
     session = Session(Game(game_path, workdir), server, out)

@@ -215,15 +215,16 @@ KEYED_IMAGES = {
 }
 
 
-def prepare_workdir(workdir, assets_dir, binary, remove=(), replace=None):
-    """A fresh directory holding a copy of every asset next to the game."""
+def prepare_workdir(workdir, assets_dir, remove=(), replace=None):
+    """A fresh directory holding a copy of every asset next to the game.
+    The run directory also holds both builds of the game: executables stay
+    out, no asset is one."""
     if os.path.exists(workdir):
         shutil.rmtree(workdir)
     os.makedirs(workdir)
-    binary_name = os.path.basename(binary)
     for name in sorted(os.listdir(assets_dir)):
         source = os.path.join(assets_dir, name)
-        if name == binary_name or not os.path.isfile(source):
+        if not os.path.isfile(source) or os.stat(source).st_mode & 0o111:
             continue
         shutil.copy2(source, os.path.join(workdir, name))
     for name in remove:

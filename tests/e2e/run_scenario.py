@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """run_scenario.py - runs one end-to-end scenario against a built game.
 
-    run_scenario.py NAME --game BINARY --work DIR [--sanitizer address|thread --cxx CXX]
+    run_scenario.py NAME --game BINARY --stats-game BINARY --work DIR
+                    [--sanitizer address|thread --cxx CXX]
 
-The assets are read from the binary's own directory (the build's run
-directory).  Exit status 0 when the scenario passes, 1 when it fails.
+--game is the plain build, --stats-game the build that prints the
+statistics line.  The assets are read from the plain binary's own
+directory (the build's run directory).  Exit status 0 when the scenario
+passes, 1 when it fails.
 """
 
 import argparse
@@ -25,6 +28,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--game", required=True)
+    parser.add_argument("--stats-game", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--sanitizer", choices=("none", "address", "thread"), default="none")
     parser.add_argument("--cxx", default="c++")
@@ -36,8 +40,8 @@ def main():
     if os.path.exists(args.work):
         shutil.rmtree(args.work)
     os.makedirs(args.work)
-    ctx = Context(game, os.path.dirname(game), os.path.abspath(args.work), env,
-                  args.sanitizer != "none")
+    ctx = Context(game, os.path.abspath(args.stats_game), os.path.dirname(game),
+                  os.path.abspath(args.work), env, args.sanitizer != "none")
     log(f"scenario {args.scenario}: {SCENARIOS[args.scenario].__doc__.strip().splitlines()[0]}")
     try:
         SCENARIOS[args.scenario](ctx)

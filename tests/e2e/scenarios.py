@@ -38,11 +38,13 @@ def scenario(function):
 
 
 class Context:
-    """What CMake tells the driver: the binary, its run directory (the
-    assets), a scratch directory, and the environment a sanitizer needs."""
+    """What CMake tells the driver: the game's two builds (plain and with
+    the statistics line), their run directory (the assets), a scratch
+    directory, and the environment a sanitizer needs."""
 
-    def __init__(self, binary, assets, work, game_env, sanitized):
+    def __init__(self, binary, stats_binary, assets, work, game_env, sanitized):
         self.binary = binary
+        self.stats_binary = stats_binary
         self.assets = assets
         self.work = work
         self.game_env = game_env
@@ -61,16 +63,17 @@ class Context:
             server.stop()
 
     @contextlib.contextmanager
-    def session(self, name, keyed=False, remove=(), replace=None, env=None):
-        """A prepared working directory, a private X server and the game in
-        it, ready to open; everything is torn down afterwards."""
+    def session(self, name, keyed=False, remove=(), replace=None, env=None, binary=None):
+        """A prepared working directory, a private X server and the game
+        (the plain build unless binary says otherwise) in it, ready to open;
+        everything is torn down afterwards."""
         workdir = self.workdir(name)
         images = dict(KEYED_IMAGES) if keyed else {}
         images.update(replace or {})
-        prepare_workdir(workdir, self.assets, self.binary, remove, images)
+        prepare_workdir(workdir, self.assets, remove, images)
         game_env = dict(self.game_env, **(env or {}))
         with self.server(name) as server:
-            session = Session(Game(self.binary, workdir, game_env), server,
+            session = Session(Game(binary or self.binary, workdir, game_env), server,
                               os.path.join(workdir, "shots"))
             try:
                 yield session
@@ -164,7 +167,7 @@ def missing_shader(ctx):
     """(b) Without the floor's vertex shader start-up stops: the file is
     reported missing, the init gives up, the status is 1."""
     workdir = ctx.workdir("missing_shader")
-    prepare_workdir(workdir, ctx.assets, ctx.binary, remove=["floor_vertex_shader.glsl"])
+    prepare_workdir(workdir, ctx.assets, remove=["floor_vertex_shader.glsl"])
     with ctx.server("missing_shader") as server:
         game = Game(ctx.binary, workdir, ctx.game_env)
         game.start(server.display)
@@ -187,7 +190,7 @@ def no_display(ctx):
     expected = f"{RED}GLFW init error, terminating\n{RESET}\n"
     for label, display in (("DISPLAY unset", None), ("no server on the display", f":{absent}")):
         workdir = ctx.workdir("no_display")
-        prepare_workdir(workdir, ctx.assets, ctx.binary)
+        prepare_workdir(workdir, ctx.assets)
         game = Game(ctx.binary, workdir, ctx.game_env)
         game.start(display)
         code = game.wait_exit(30.0)
@@ -773,15 +776,19 @@ def activation_area(ctx):
 STATS_LINE = re.compile(r"stats fps=\d+\.\d player=\d+\.\d{3} object=\d+\.\d{3} "
                         r"animation=\d+\.\d{3} collision=\d+\.\d{3} shots=(\d+) "
                         r"debris=(\d+) max_lock_wait_ms=\d+\.\d{2}\n")
+# The statistics build prints its line once this much time has passed since
+# its render loop began.
+STATS_PERIOD = 1.0
+# The variable that once switched the line on in the game itself.
+OLD_STATS_VARIABLE = {"FPS_DEMO_STATS": "1"}
 
 
 @scenario
 def stats_line(ctx):
-    """(k) With FPS_DEMO_STATS=1 the game prints a statistics line once a
-    second, in its exact form, counting the shots in flight; everything
-    else it prints is the normal start-up text.  (Without the variable the
-    other scenarios check that output byte for byte.)"""
-    with ctx.session("stats_line", env={"FPS_DEMO_STATS": "1"}) as s:
+    """(k) The statistics build prints a statistics line once a second, in
+    its exact form, counting the shots in flight; everything else it prints
+    is the normal start-up text."""
+    with ctx.session("stats_line", binary=ctx.stats_binary) as s:
         s.open()
         s.wait_landed()
 
@@ -815,4 +822,42 @@ def stats_line(ctx):
     expected, started = expected_output(s.game.workdir, threads.group(1))
     check(started, "the scene failed to start")
     check_output(rest, expected, "output besides the statistics lines")
+    check_no_sanitizer_report(s.game)
+
+
+def play_one_stats_period(s):
+    """Opens the game and lets it draw past one statistics period: frames
+    until a period has passed since the first frame showed (the render loop,
+    and its count of the period, began before it), then two more.  The
+    first of those ends past the period, so a statistics build prints its
+    line right after it, before drawing the second."""
+    s.open()
+    first_frame = time.monotonic()
+    while time.monotonic() - first_frame <= STATS_PERIOD:
+        s.wait_frames(1)
+    s.wait_frames(2)
+
+
+@scenario
+def stats_variable_ignored(ctx):
+    """The plain game reads no environment variable of its own: with the
+    statistics line's old switch set it prints byte for byte what it prints
+    without it, over a statistics period of frames, in which the statistics
+    build does print its line."""
+    outputs = {}
+    for name, env in (("unset", {}), ("set", OLD_STATS_VARIABLE)):
+        with ctx.session(f"stats_variable_{name}", env=env) as s:
+            play_one_stats_period(s)
+            # Status 0 and exactly the start-up text, no statistics line.
+            ctx.finish(s)
+        outputs[name] = s.game.stdout()
+    check_output(outputs["set"], outputs["unset"],
+                 "output with FPS_DEMO_STATS=1, against the output without it,")
+    # The same wait is long enough for the statistics build to print its
+    # line: had the variable turned the line on, it would have shown.
+    with ctx.session("stats_variable_stats_build", binary=ctx.stats_binary) as s:
+        play_one_stats_period(s)
+        code = s.close(timeout=60.0)
+    check(code == 0, f"statistics build: exit status {code} after the close request")
+    check(STATS_LINE.search(s.game.stdout()), "the statistics build printed no line in the wait")
     check_no_sanitizer_report(s.game)

@@ -142,7 +142,7 @@ def main():
         shutil.rmtree(work)
     os.makedirs(work)
     workdir = os.path.join(work, "game")
-    prepare_workdir(workdir, os.path.dirname(game_path), game_path)
+    prepare_workdir(workdir, os.path.dirname(game_path))
     here = os.path.dirname(os.path.abspath(__file__))
     env = sanitizer_environment(args.sanitizer, args.cxx, os.path.join(here, "tsan.supp"))
 

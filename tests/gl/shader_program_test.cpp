@@ -1,6 +1,7 @@
 // shader_program_test.cpp - reading, echoing, compiling and linking shader
 // files, checked through everything the loader prints.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,17 @@ TEST_F(shader_test, missing_file_is_reported_and_gives_no_shader)
         capture_stdout([&] { shader = compile_shader_file("absent.glsl", GL_VERTEX_SHADER); });
     EXPECT_EQ(shader, 0u);
     EXPECT_EQ(out, not_found("absent.glsl"));
+}
+
+// A directory opens like any file; its one read gets nothing (EISDIR).
+TEST_F(shader_test, directory_reads_0_bytes_and_gives_no_shader)
+{
+    ASSERT_TRUE(std::filesystem::create_directory("stage.glsl"));
+    GLuint shader = 1;
+    const std::string out =
+        capture_stdout([&] { shader = compile_shader_file("stage.glsl", GL_VERTEX_SHADER); });
+    EXPECT_EQ(shader, 0u);
+    EXPECT_EQ(out, red + "File read problem, read 0 bytes" + reset + "\n");
 }
 
 // What is on disk, and what the loader should make of it.

@@ -39,8 +39,11 @@ inline std::string make_directory(const std::string& path)
 
 // Runs work; if it has not returned once a writer has had ample time to
 // appear, the FIFO's blocked reader is released and the test fails.  The
-// bound only limits how long a broken loader can stall the run.
-inline void run_without_blocking_on(const std::string& fifo, const std::function<void()>& work)
+// bound only limits how long a broken loader can stall the run.  A test
+// that holds a writer open itself passes close_writer, which the release
+// needs: a reader stuck in read waits until the last writer is gone.
+inline void run_without_blocking_on(const std::string& fifo, const std::function<void()>& work,
+                                    const std::function<void()>& close_writer = {})
 {
     constexpr auto ample = std::chrono::seconds(20);
     auto done = std::async(std::launch::async, work);
@@ -52,5 +55,30 @@ inline void run_without_blocking_on(const std::string& fifo, const std::function
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
+    if (close_writer)
+        close_writer();
     done.get();
 }
+
+// Holds a FIFO open as a writer that writes nothing, so a reader finds no
+// end of file, only no data yet.  O_RDWR opens at once even with no reader.
+class silent_fifo_writer {
+public:
+    explicit silent_fifo_writer(const std::string& fifo) : fd_(::open(fifo.c_str(), O_RDWR))
+    {
+        EXPECT_GE(fd_, 0) << fifo;
+    }
+    ~silent_fifo_writer() { close(); }
+    silent_fifo_writer(const silent_fifo_writer&) = delete;
+    silent_fifo_writer& operator=(const silent_fifo_writer&) = delete;
+
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};

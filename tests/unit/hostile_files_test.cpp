@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -362,10 +363,13 @@ protected:
     void TearDown() override { free_shader_buffer(); }
 };
 
+// Every kind of file goes through the same open and the same one read of
+// at most the buffer's size; what that read gets decides the message.
 struct refused_shader_case {
     const char* label;
     std::function<std::string(const temp_dir&)> make;
     std::function<std::string(const std::string&)> message;
+    bool silent_writer = false;  // a writer holds the FIFO open, writing nothing
 };
 
 class refused_shader : public shader_buffer_test,
@@ -375,14 +379,27 @@ TEST_P(refused_shader, prints_its_failure_and_reads_nothing_else)
 {
     const temp_dir dir;
     const std::string path = GetParam().make(dir);
+    std::optional<silent_fifo_writer> writer;
+    if (GetParam().silent_writer)
+        writer.emplace(path);
     bool read = true;
     std::string out;
-    run_without_blocking_on(path, [&] { out = captured([&] { read = read_shader_source(path.c_str()); }); });
+    run_without_blocking_on(
+        path, [&] { out = captured([&] { read = read_shader_source(path.c_str()); }); },
+        [&] {
+            if (writer)
+                writer->close();
+        });
     EXPECT_FALSE(read);
     EXPECT_EQ(out, GetParam().message(path));
 }
 
 std::string not_found(const std::string& path) { return "File not found:  " + path + "\n"; }
+
+std::string read_nothing(const std::string&)
+{
+    return red + "File read problem, read 0 bytes" + reset + "\n";
+}
 
 std::string too_long(const std::string& path)
 {
@@ -392,13 +409,30 @@ std::string too_long(const std::string& path)
 INSTANTIATE_TEST_SUITE_P(
     hostile_files, refused_shader,
     testing::Values(
+        refused_shader_case{"missing", [](const temp_dir& d) { return d.path("s.glsl"); },
+                            not_found},
+        refused_shader_case{"inside_a_missing_directory",
+                            [](const temp_dir& d) { return d.path("absent/s.glsl"); }, not_found},
+        // A directory opens, and its read fails with EISDIR: 0 bytes.
         refused_shader_case{"directory",
                             [](const temp_dir& d) { return make_directory(d.path("s.glsl")); },
-                            not_found},
+                            read_nothing},
+        refused_shader_case{"empty_file", [](const temp_dir& d) { return d.write("s.glsl", ""); },
+                            read_nothing},
+        // No writer: the read finds the end at once.
         refused_shader_case{"fifo", [](const temp_dir& d) { return make_fifo(d.path("s.glsl")); },
-                            not_found},
-        refused_shader_case{"device", [](const temp_dir&) { return std::string("/dev/zero"); },
-                            not_found},
+                            read_nothing},
+        // A writer that has not written: the read finds no data yet (EAGAIN)
+        // instead of waiting for it.
+        refused_shader_case{"fifo_with_a_silent_writer",
+                            [](const temp_dir& d) { return make_fifo(d.path("s.glsl")); },
+                            read_nothing, true},
+        refused_shader_case{"empty_device",
+                            [](const temp_dir&) { return std::string("/dev/null"); },
+                            read_nothing},
+        // An endless device fills the buffer in its one read.
+        refused_shader_case{"endless_device",
+                            [](const temp_dir&) { return std::string("/dev/zero"); }, too_long},
         refused_shader_case{"exactly_the_buffer_size",
                             [](const temp_dir& d) {
                                 return d.write("s.glsl", std::string(SHADER_BUFFER_SIZE, 'x'));

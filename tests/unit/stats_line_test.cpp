@@ -1,7 +1,6 @@
-// stats_line_test.cpp - the statistics line: its exact form, the switch
-// that turns it on, and the figures of one second.
+// stats_line_test.cpp - the statistics line: its exact form, and the
+// figures of one second.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,30 +21,6 @@ TEST(stats_line, has_exactly_the_documented_form)
               "stats fps=27.9 player=0.998 object=0.997 animation=1.000 collision=0.999 "
               "shots=5123 debris=5300 max_lock_wait_ms=0.41");
 }
-
-struct switch_case {
-    const char* value;  // null: unset
-    bool on;
-};
-
-class stats_switch : public testing::TestWithParam<switch_case> {
-protected:
-    void TearDown() override { unsetenv(stats_variable); }
-};
-
-TEST_P(stats_switch, only_exactly_1_turns_it_on)
-{
-    if (GetParam().value == nullptr)
-        unsetenv(stats_variable);
-    else
-        setenv(stats_variable, GetParam().value, 1);
-    EXPECT_EQ(stats_requested(), GetParam().on);
-}
-
-INSTANTIATE_TEST_SUITE_P(values, stats_switch,
-                         testing::Values(switch_case{nullptr, false}, switch_case{"", false},
-                                         switch_case{"0", false}, switch_case{"yes", false},
-                                         switch_case{"11", false}, switch_case{"1", true}));
 
 class stats_report : public game_state_test {
 protected:
