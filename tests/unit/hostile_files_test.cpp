@@ -139,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
         image_case{"png_claims_16384_by_16384",
                    [](const temp_dir& d) { return write(d, png_claiming(16384, 16384)); }},
         image_case{"png_claims_one_row_over_the_pixel_cap",
-                   [](const temp_dir& d) { return write(d, png_claiming(1024, 1025)); }},
+                   [](const temp_dir& d) { return write(d, png_claiming(4096, 4097)); }},
         image_case{"jpeg_claims_16384_by_16384",
                    [](const temp_dir& d) { return write(d, jpeg_claiming(16384, 16384)); }},
         image_case{"jpeg_claims_one_column_over_the_pixel_cap",
-                   [](const temp_dir& d) { return write(d, jpeg_claiming(1025, 1024)); }},
+                   [](const temp_dir& d) { return write(d, jpeg_claiming(4097, 4096)); }},
         image_case{"jpeg_of_endless_scans",
                    [](const temp_dir& d) { return write(d, jpeg_of_scans(9)); }},
         image_case{"png_zero_width", [](const temp_dir& d) { return write(d, png_claiming(0, 4)); }},
@@ -282,21 +282,21 @@ INSTANTIATE_TEST_SUITE_P(
         refused_mesh_case{"face_of_100000_corners",
                           [](const temp_dir& d) { return d.write("m.obj", polygon_obj(100000)); },
                           [](const std::string& path) {
-                              return "face of more than 64 corners at line 100002 in " + path + "\n";
+                              return "face of more than 500 corners at line 100002 in " + path + "\n\n";
                           }},
         refused_mesh_case{"face_one_corner_over_the_limit",
                           [](const temp_dir& d) {
                               return d.write("m.obj", polygon_obj(max_face_corners + 1));
                           },
                           [](const std::string& path) {
-                              return "face of more than 64 corners at line 67 in " + path + "\n";
+                              return "face of more than 500 corners at line 503 in " + path + "\n\n";
                           }},
         refused_mesh_case{"exponent_that_overflows_an_int",
                           [](const temp_dir& d) {
                               return d.write("m.obj", std::string(triangle_obj) + "v 0e21474836482 0 0\n");
                           },
                           [](const std::string& path) {
-                              return "exponent of more than 9 digits at line 6 in " + path + "\n";
+                              return "exponent of more than 9 digits at line 6 in " + path + "\n\n";
                           }}),
     [](const auto& info) { return std::string(info.param.label); });
 
