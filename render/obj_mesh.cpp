@@ -3,12 +3,12 @@
 #include "render/obj_mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include <glm/gtx/hash.hpp>
@@ -208,6 +208,39 @@ std::string find_bad_index(const tinyobj::attrib_t& attrib,
     return {};
 }
 
+// The index of each distinct vertex appended by this load: open addressing
+// over the vertex array itself, with mesh_vertex's hash and equality, so a
+// million corners cost a slot of 4 bytes each rather than a map node.
+class vertex_index_map {
+public:
+    // Room for most distinct vertices at a load factor of one half or less.
+    vertex_index_map(std::vector<mesh_vertex>& vertices, std::size_t most)
+        : vertices_(vertices), slots_(std::bit_ceil(2 * most + 1), empty_slot)
+    {
+    }
+
+    // The vertex's index, appending it to the vertices when it is new.
+    std::uint32_t index_of(const mesh_vertex& vertex)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<mesh_vertex>()(vertex) & mask;; at = (at + 1) & mask) {
+            std::uint32_t& slot = slots_[at];
+            if (slot == empty_slot) {
+                slot = static_cast<std::uint32_t>(vertices_.size());
+                vertices_.push_back(vertex);
+                return slot;
+            }
+            if (vertices_[slot] == vertex)
+                return slot;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t empty_slot = 0xffffffffu;
+    std::vector<mesh_vertex>& vertices_;
+    std::vector<std::uint32_t> slots_;
+};
+
 mesh_vertex make_vertex(const tinyobj::attrib_t& attrib, const tinyobj::index_t& corner,
                         float model_scale, bool swap_yz, glm::vec2 texcoord_scale)
 {
@@ -279,17 +312,13 @@ int load_obj_mesh_text(std::vector<mesh_vertex>& vertices, std::vector<std::uint
         refuse(bad, path);
         return 1;
     }
-    std::unordered_map<mesh_vertex, std::uint32_t> uniqueVertices;
-    for (const auto& shape : shapes) {
-        for (const auto& corner : shape.mesh.indices) {
-            const mesh_vertex new_vertex =
-                make_vertex(attrib, corner, model_scale, swap_yz, texcoord_scale);
-            const auto [entry, added] =
-                uniqueVertices.try_emplace(new_vertex, static_cast<std::uint32_t>(vertices.size()));
-            if (added)
-                vertices.push_back(new_vertex);
-            indices.push_back(entry->second);
-        }
-    }
+    std::size_t corners = 0;
+    for (const auto& shape : shapes)
+        corners += shape.mesh.indices.size();
+    vertex_index_map uniqueVertices(vertices, corners);
+    for (const auto& shape : shapes)
+        for (const auto& corner : shape.mesh.indices)
+            indices.push_back(uniqueVertices.index_of(
+                make_vertex(attrib, corner, model_scale, swap_yz, texcoord_scale)));
     return 0;
 }

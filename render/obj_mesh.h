@@ -29,11 +29,11 @@ inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
 
 // Most triangles a file may make, a face of fewer than three corners
 // counting as one (the parser still stores it).
-inline constexpr long max_mesh_triangles = 1200000;
+inline constexpr long max_mesh_triangles = 1000000;
 
 // Most position, texture-coordinate and normal records ("v", "vt", "vn"):
 // the parser keeps each in double precision, a position with a colour.
-inline constexpr long max_mesh_attributes = 3600000;
+inline constexpr long max_mesh_attributes = 3000000;
 
 // The parser's ear clipping tries up to n ears of an n-corner polygon for
 // each cut, each try testing the other corners: the work of a file is taken
