@@ -204,6 +204,40 @@ TEST(hostile_files, png_data_with_a_tail_still_loads)
     }
 }
 
+// The JPEG scan budget is 24 one-component passes over the frame: eight
+// scans of three components load, nine are refused (the table above).
+TEST(hostile_files, jpeg_scans_up_to_the_budget_load)
+{
+    const temp_dir dir;
+    const std::string path = write(dir, jpeg_of_scans(8));
+    decoded_image image;
+    bool loaded = false;
+    const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
+    EXPECT_TRUE(loaded) << out;
+    EXPECT_EQ(image.width, 1024);
+}
+
+// A large image's PNG data may run at most 1 MiB past its scanlines: the
+// tail stb_image would otherwise hold on to grows with the file, not the
+// image.  1024 by 1024 grey is 1049600 bytes of scanlines.
+TEST(hostile_files, large_png_tail_up_to_one_mib_loads_and_no_further)
+{
+    const temp_dir dir;
+    constexpr int side = 1024;
+    constexpr std::size_t tail_limit = std::size_t{1} << 20;
+    std::string rows;
+    for (int y = 0; y < side; ++y)
+        rows += '\0' + std::string(side, static_cast<char>(y));
+    for (const std::size_t tail : {tail_limit, tail_limit + 1}) {
+        const std::string path = write(
+            dir, png_from_scanlines(side, side, 8, 0, rows + std::string(tail, '\0'), false));
+        decoded_image image;
+        bool loaded = false;
+        const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
+        EXPECT_EQ(loaded, tail == tail_limit) << tail << " bytes of tail: " << out;
+    }
+}
+
 // ---- meshes ----
 
 struct mesh_result {
@@ -239,6 +273,39 @@ std::string polygon_obj(int corners)
 }
 
 const char* const triangle_obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
+
+// A square of quads, two triangles each, making the given number of
+// triangles (an odd one last), all over the same four corners.
+std::string triangles_obj(long triangles)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\n";
+    for (long t = 0; t + 2 <= triangles; t += 2)
+        text += "f 1/1 2/1 3/1 4/1\n";
+    return triangles % 2 != 0 ? text + "f 1/1 2/1 3/1\n" : text;
+}
+
+// A triangle and as many more position records as make the given total.
+std::string attributes_obj(long attributes)
+{
+    std::string text = triangle_obj;
+    for (long a = 4; a < attributes; ++a)
+        text += "v 0 0 0\n";
+    return text;
+}
+
+// Polygons of 256 corners each cost 65536 of the triangulation work.
+constexpr int work_polygon_corners = 256;
+constexpr long work_polygons_in_budget =
+    max_triangulation_work / (work_polygon_corners * work_polygon_corners);
+
+std::string polygons_obj(long polygons)
+{
+    std::string text = polygon_obj(work_polygon_corners);
+    const std::string face = text.substr(text.rfind("f "));
+    for (long p = 1; p < polygons; ++p)
+        text += face;
+    return text;
+}
 
 struct refused_mesh_case {
     const char* label;
@@ -290,6 +357,31 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           [](const std::string& path) {
                               return "face of more than 500 corners at line 503 in " + path + "\n\n";
+                          }},
+        refused_mesh_case{"one_triangle_over_the_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", triangles_obj(max_mesh_triangles + 1));
+                          },
+                          [](const std::string& path) {
+                              return "more than 1000000 triangles at line 500006 in " + path +
+                                     "\n\n";
+                          }},
+        refused_mesh_case{"one_attribute_record_over_the_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", attributes_obj(max_mesh_attributes + 1));
+                          },
+                          [](const std::string& path) {
+                              return "more than 3000000 v, vt and vn records at line 3000002 in " +
+                                     path + "\n\n";
+                          }},
+        refused_mesh_case{"one_polygon_over_the_triangulation_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", polygons_obj(work_polygons_in_budget + 1));
+                          },
+                          [](const std::string& path) {
+                              return "polygons past 16777216 corners squared to triangulate at "
+                                     "line 514 in " +
+                                     path + "\n\n";
                           }},
         refused_mesh_case{"exponent_that_overflows_an_int",
                           [](const temp_dir& d) {
@@ -351,7 +443,25 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const temp_dir& d) {
                                return d.write("m.obj", polygon_obj(max_face_corners));
                            },
-                           max_face_corners - 2}),
+                           max_face_corners - 2},
+        harmless_mesh_case{"face_of_300_corners",
+                           [](const temp_dir& d) { return d.write("m.obj", polygon_obj(300)); },
+                           298},
+        harmless_mesh_case{"exactly_the_triangle_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", triangles_obj(max_mesh_triangles));
+                           },
+                           max_mesh_triangles},
+        harmless_mesh_case{"exactly_the_attribute_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", attributes_obj(max_mesh_attributes));
+                           },
+                           1},
+        harmless_mesh_case{"exactly_the_triangulation_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", polygons_obj(work_polygons_in_budget));
+                           },
+                           work_polygons_in_budget * (work_polygon_corners - 2)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- shader sources ----
