@@ -2,11 +2,14 @@
 // absurd headers, foreign formats, FIFOs, devices, directories, oversized
 // and sparse files, faces of 100000 corners.  Each is refused at once with
 // its loader's own message, or (for statements the game ignores) loads.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,67 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const temp_dir& d) {
                        return make_sparse_file(d.path("image"), max_image_file_bytes + 1);
                    }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A JPEG whose entropy data meets a marker mid-block (a file cut short and
+// closed, or a stray marker) runs stb_image's bit reader dry, and the guards
+// compiled into it then refuse some cuts that stock stb_image fills in.
+// Cut anywhere in its scans, each kind of JPEG among the fuzz seeds, and a
+// larger baseline one made here, loads at its full size or is refused with
+// no pixels, never anything between; the sanitizer builds also watch every
+// read.  (The fuzz finding that needed the guards is in the replay table.)
+struct cut_jpeg {
+    const char* label;
+    std::function<std::string()> make;
+};
+
+class cut_short_jpeg : public testing::TestWithParam<cut_jpeg> {};
+
+TEST_P(cut_short_jpeg, loads_whole_or_is_refused_at_every_cut)
+{
+    const std::string jpeg = GetParam().make();
+    const auto* whole = reinterpret_cast<const unsigned char*>(jpeg.data());
+    decoded_image full;
+    ASSERT_TRUE(decode_image(whole, jpeg.size(), full));
+    const std::size_t first_scan = jpeg.find("\xff\xda");
+    ASSERT_NE(first_scan, std::string::npos);
+    // At most about 500 cuts, so the larger image stays quick under ASan.
+    const std::size_t step = std::max<std::size_t>(1, (jpeg.size() - first_scan) / 500);
+    int loaded_count = 0;
+    for (std::size_t cut = first_scan + 4; cut < jpeg.size() - 2; cut += step) {
+        const std::string bytes = jpeg.substr(0, cut) + "\xff\xd9";
+        decoded_image image;
+        const bool loaded =
+            decode_image(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), image);
+        if (loaded) {
+            ++loaded_count;
+            EXPECT_NE(image.pixels, nullptr) << "cut at " << cut;
+            EXPECT_EQ(image.width, full.width) << "cut at " << cut;
+            EXPECT_EQ(image.height, full.height) << "cut at " << cut;
+        } else {
+            EXPECT_EQ(image.pixels, nullptr) << "cut at " << cut;
+            EXPECT_EQ(image.width, 0) << "cut at " << cut;
+        }
+    }
+    // stb_image fills what a short scan leaves out, so most cuts load.
+    EXPECT_GT(loaded_count, 0);
+}
+
+std::string seed_image(const char* name)
+{
+    std::ifstream in(std::string(FPS_IMAGE_SEED_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    hostile_files, cut_short_jpeg,
+    testing::Values(cut_jpeg{"baseline_420", [] { return seed_image("brick_420.jpg"); }},
+                    cut_jpeg{"baseline_444", [] { return seed_image("brick_444.jpg"); }},
+                    cut_jpeg{"grey", [] { return seed_image("brick_grey.jpg"); }},
+                    cut_jpeg{"progressive", [] { return seed_image("brick_progressive.jpg"); }},
+                    cut_jpeg{"restart_intervals", [] { return seed_image("brick_restart.jpg"); }},
+                    cut_jpeg{"baseline_64_by_263",
+                             [] { return jpg_bytes(64, 263, 3, grey_ramp(64, 263, 3)); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // stb_image takes PNG data with a tail after the image (such files exist),

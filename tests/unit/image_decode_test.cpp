@@ -1,17 +1,18 @@
 // image_decode_test.cpp - the checks in front of stb_image let every image
 // the game ships, every kind of PNG and JPEG in the fuzz seeds, and large
-// and 16-bit images made here, through to exactly the pixels stb_image
-// alone makes of them.
+// and 16-bit images made here, through to exactly the pixels Debian's
+// stb_image alone makes of them.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include "../gl/test_images.h"
 #include "render/image_decode.h"
+#include "stock_stb_image.h"
 
 namespace {
 
@@ -32,20 +33,20 @@ std::vector<std::filesystem::path> images_in(const std::filesystem::path& dir)
     return images;
 }
 
+// The reference is the system's stb_image unchanged, so this also holds
+// the game's guarded copy of it to the same pixels.
 void expect_same_pixels_as_stb(const std::string& bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* plain = stbi_load_from_memory(data, static_cast<int>(bytes.size()), &width, &height,
-                                           &channels, 4);
-    ASSERT_NE(plain, nullptr) << stbi_failure_reason();
+    const stock_image plain = stock_stb_load(data, bytes.size());
+    ASSERT_NE(plain.pixels, nullptr);
     decoded_image image;
     ASSERT_TRUE(decode_image(data, bytes.size(), image));
-    EXPECT_EQ(image.width, width);
-    EXPECT_EQ(image.height, height);
-    EXPECT_TRUE(std::equal(plain, plain + static_cast<std::size_t>(width) * height * 4,
+    EXPECT_EQ(image.width, plain.width);
+    EXPECT_EQ(image.height, plain.height);
+    EXPECT_TRUE(std::equal(plain.pixels.get(),
+                           plain.pixels.get() + static_cast<std::size_t>(plain.width) * plain.height * 4,
                            image.pixels.get()));
-    stbi_image_free(plain);
 }
 
 class same_pixels : public testing::TestWithParam<std::filesystem::path> {};

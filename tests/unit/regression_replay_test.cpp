@@ -33,9 +33,15 @@ void PrintTo(const regression& r, std::ostream* out) { *out << r.file; }
 const std::vector<regression> regressions = {
     {"jpeg_scan_uses_undefined_huffman_table.jpg", true,
      "stb_image read a Huffman table no segment defined (out-of-bounds index)"},
-    // Within the 4096 by 4096 pixel cap its four scans are an ordinary cost.
-    {"jpeg_progressive_scans_over_a_large_frame.jpg", false,
+    // Within the 4096 by 4096 pixel cap its four scans are an ordinary cost,
+    // and stb_image (stock 2.27 as well) refuses their Huffman data quickly.
+    {"jpeg_progressive_scans_over_a_large_frame.jpg", true,
      "four scans over 9232 by 249 pixels took over 10 s in the fuzzing build"},
+    // The bit reader now stops at the bits there, and the scan's next code
+    // is then refused as corrupt.
+    {"jpeg_entropy_data_ends_mid_block.jpg", true,
+     "a 64 by 263 baseline scan ran out of bits mid-block; stb_image's bit count went "
+     "negative and the next refill shifted by 32 (UBSan)"},
     {"png_header_pixels_overflow.png", true,
      "the pixel cap's own width * height overflowed a long"},
     // Skin weights are now comments to the parser; the rest of the file loads.
