@@ -34,7 +34,9 @@ const std::vector<regression> regressions = {
     {"jpeg_scan_uses_undefined_huffman_table.jpg", true,
      "stb_image read a Huffman table no segment defined (out-of-bounds index)"},
     // Within the 4096 by 4096 pixel cap its four scans are an ordinary cost,
-    // and stb_image (stock 2.27 as well) refuses their Huffman data quickly.
+    // and stb_image refuses their Huffman data quickly.  Its refinement scans
+    // read coefficients no DC scan set: with them zeroed, the answer no
+    // longer depends on what the allocator handed out (it did per build).
     {"jpeg_progressive_scans_over_a_large_frame.jpg", true,
      "four scans over 9232 by 249 pixels took over 10 s in the fuzzing build"},
     // The bit reader now stops at the bits there, and the scan's next code
