@@ -1,9 +1,11 @@
 // image_check.cpp - walks PNG chunks and JPEG markers before decoding.
 #include "render/image_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <stb_image.h>
@@ -13,7 +15,10 @@ namespace {
 constexpr std::array<unsigned char, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t png_ihdr_length = 13;
 constexpr std::uint32_t png_max_chunk_length = 0x7fffffffu;
-constexpr std::size_t png_inflate_slack = 2;
+// Data past the image's scanlines that a PNG may inflate to: as much again
+// for a small image, at most 1 MiB for a large one.  stb_image doubles its
+// buffer for any tail, but only the pages it writes cost memory.
+constexpr std::size_t png_max_tail_bytes = std::size_t{1} << 20;
 
 constexpr unsigned char jpeg_marker = 0xff;
 constexpr unsigned char jpeg_soi = 0xd8;
@@ -30,9 +35,12 @@ constexpr unsigned char jpeg_rst7 = 0xd7;
 constexpr int jpeg_code_lengths = 16;
 constexpr int jpeg_max_huffman_codes = 256;
 // Scans may together visit as many component blocks as this many passes of
-// one component over the largest image allowed.  A progressive colour JPEG
-// from libjpeg takes 14 (ten scans, two of them over three components).
+// one component over the frame itself.  A progressive colour JPEG from
+// libjpeg takes 14 (ten scans, two of them over three components).
 constexpr long jpeg_max_scan_passes = 24;
+// Blocks are visited in whole MCUs, up to 4 by 4 blocks of 8 pixels: a
+// frame costs as much as its size rounded up to that.
+constexpr long jpeg_max_mcu_side = 32;
 
 std::uint32_t be32(const unsigned char* p)
 {
@@ -110,13 +118,15 @@ bool read_png_header(const unsigned char* d, std::size_t length, png_header& h)
 }
 
 // The zlib stream must inflate to at least the scanlines the header implies
-// and at most png_inflate_slack times that: stb_image accepts trailing data
-// (such files exist), but would grow its buffer for as long as a stream runs.
+// and at most a short tail more: stb_image accepts trailing data (such files
+// exist), but would grow its buffer for as long as a stream runs.  The
+// buffer is left uninitialised, so a short stream touches only what it fills.
 bool png_data_fits(const png_header& h, const std::vector<unsigned char>& idat)
 {
     const std::size_t expected = png_raw_bytes(h);
-    std::vector<char> out(png_inflate_slack * expected);
-    const int got = stbi_zlib_decode_buffer(out.data(), static_cast<int>(out.size()),
+    const std::size_t limit = expected + std::min(expected, png_max_tail_bytes);
+    const std::unique_ptr<char[]> out(new char[limit]);
+    const int got = stbi_zlib_decode_buffer(out.get(), static_cast<int>(limit),
                                             reinterpret_cast<const char*>(idat.data()),
                                             static_cast<int>(idat.size()));
     return got >= 0 && static_cast<std::size_t>(got) >= expected;
@@ -160,8 +170,8 @@ struct jpeg_state {
     bool quant_defined[4] = {};
     bool have_frame = false;
     bool progressive = false;
-    long frame_pixels = 0;
-    long scan_work = 0;  // frame pixels times components, summed over scans
+    long frame_area = 0;  // in whole MCUs of the largest size
+    long scan_work = 0;   // frame area times components, summed over scans
     int component_count = 0;
     int component_id[4] = {};
     int component_quant[4] = {};
@@ -205,17 +215,27 @@ bool read_dqt(const unsigned char* body, std::size_t length, jpeg_state& state)
     return true;
 }
 
+long round_up_to_mcu(std::size_t side)
+{
+    return (static_cast<long>(side) + jpeg_max_mcu_side - 1) / jpeg_max_mcu_side *
+           jpeg_max_mcu_side;
+}
+
 bool read_sof(unsigned char marker, const unsigned char* body, std::size_t length,
-              jpeg_state& state)
+              long max_pixels, jpeg_state& state)
 {
     if (state.have_frame || length < 6)
         return false;
     const int count = body[5];
     if (count < 1 || count > 4 || length != 6 + 3 * static_cast<std::size_t>(count))
         return false;
+    const std::size_t height = be16(body + 1);
+    const std::size_t width = be16(body + 3);
+    if (static_cast<long>(width * height) > max_pixels)
+        return false;
     state.have_frame = true;
     state.progressive = marker == jpeg_sof_progressive;
-    state.frame_pixels = static_cast<long>(be16(body + 1)) * static_cast<long>(be16(body + 3));
+    state.frame_area = round_up_to_mcu(width) * round_up_to_mcu(height);
     state.component_count = count;
     for (int c = 0; c < count; ++c) {
         state.component_id[c] = body[6 + 3 * c];
@@ -228,16 +248,17 @@ bool read_sof(unsigned char marker, const unsigned char* body, std::size_t lengt
 
 // A scan may only use tables defined before it, for components of the frame.
 // Each scan makes stb_image visit every block of its components, however
-// few bytes it has, so the scans' total work is capped too.
-bool read_sos(const unsigned char* body, std::size_t length, long max_pixels, jpeg_state& state)
+// few bytes it has, so the scans' total work is capped in proportion to the
+// frame: a small image cannot cost what a large one may.
+bool read_sos(const unsigned char* body, std::size_t length, jpeg_state& state)
 {
     if (!state.have_frame || length < 1)
         return false;
     const std::size_t count = body[0];
     if (count < 1 || length != 4 + 2 * count)
         return false;
-    state.scan_work += state.frame_pixels * static_cast<long>(count);
-    if (state.scan_work > jpeg_max_scan_passes * max_pixels)
+    state.scan_work += state.frame_area * static_cast<long>(count);
+    if (state.scan_work > jpeg_max_scan_passes * state.frame_area)
         return false;
     for (int c = 0; c < state.component_count; ++c)
         if (!state.quant_defined[state.component_quant[c]])
@@ -266,10 +287,10 @@ bool read_segment(unsigned char marker, const unsigned char* body, std::size_t l
     switch (marker) {
     case jpeg_dht: return read_dht(body, length, state);
     case jpeg_dqt: return read_dqt(body, length, state);
-    case jpeg_sos: return read_sos(body, length, max_pixels, state);
+    case jpeg_sos: return read_sos(body, length, state);
     case jpeg_sof_baseline:
     case jpeg_sof_extended:
-    case jpeg_sof_progressive: return read_sof(marker, body, length, state);
+    case jpeg_sof_progressive: return read_sof(marker, body, length, max_pixels, state);
     default: return true;
     }
 }

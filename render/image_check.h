@@ -13,7 +13,8 @@ enum class image_format { other, png, jpeg };
 image_format sniff_image_format(const unsigned char* data, std::size_t size);
 
 // True when the bytes are a well-formed file of the format sniffed, down to
-// the level stb_image trusts without checking.  A PNG header claiming more
-// than max_pixels pixels is refused before anything is inflated, and JPEG
-// scans may together cost only a bounded multiple of max_pixels.
+// the level stb_image trusts without checking.  A PNG or JPEG header
+// claiming more than max_pixels pixels is refused before anything is
+// decoded; PNG data may inflate only a little past the image's scanlines,
+// and JPEG scans may together cost only a bounded multiple of the frame.
 bool image_structure_ok(const unsigned char* data, std::size_t size, long max_pixels);

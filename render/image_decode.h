@@ -11,12 +11,14 @@
 inline constexpr int max_image_dimension = 16384;
 
 // Largest width times height accepted, checked on the header before any
-// pixel is decoded: 1024 by 1024, 16 times the game's largest image.  With
-// it no image costs more than about 100 MB or half a second to decode.
-inline constexpr long max_image_pixels = 1024L * 1024L;
+// pixel is decoded: 4096 by 4096, the largest texture size in everyday use.
+// The README lists what the worst images of this size cost to decode.
+inline constexpr long max_image_pixels = 4096L * 4096L;
 
-// Largest image file read at all; the game's largest is about 110 KB.
-inline constexpr std::size_t max_image_file_bytes = std::size_t{8} << 20;
+// Largest image file read at all.  A 4096 by 4096 16-bit RGBA PNG that does
+// not compress is 134.2 MB of scanlines plus block and chunk headers; this
+// leaves about 2 MB over that for metadata.
+inline constexpr std::size_t max_image_file_bytes = std::size_t{130} << 20;
 
 struct free_pixels {
     void operator()(unsigned char* pixels) const { std::free(pixels); }

@@ -3,11 +3,12 @@
 #include "render/obj_mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include <glm/gtx/hash.hpp>
@@ -52,17 +53,40 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Corners on a face line, counted as the parser does: runs of non-blank
-// characters after "f", up to the line's end or a NUL byte.
-std::size_t face_corners(const char* line, const char* end)
+// What the parser makes of a line, by its first word after blanks.  Only
+// positions, texture coordinates, normals and faces matter to the game.
+enum class obj_line { nothing, attribute, face, unused };
+
+bool starts_statement(const char* line, const char* end, const char* word)
+{
+    const std::size_t length = std::strlen(word);
+    return static_cast<std::size_t>(end - line) > length && std::memcmp(line, word, length) == 0 &&
+           is_blank(line[length]);
+}
+
+obj_line classify(const char* line, const char* end)
 {
     while (line < end && is_blank(*line))
         ++line;
-    if (end - line < 2 || line[0] != 'f' || !is_blank(line[1]))
-        return 0;
-    std::size_t corners = 0;
+    if (line == end || *line == '#')
+        return obj_line::nothing;
+    if (starts_statement(line, end, "f"))
+        return obj_line::face;
+    if (starts_statement(line, end, "v") || starts_statement(line, end, "vt") ||
+        starts_statement(line, end, "vn"))
+        return obj_line::attribute;
+    return obj_line::unused;
+}
+
+// Corners on a face line, counted as the parser does: runs of non-blank
+// characters after "f", up to the line's end or a NUL byte.
+long face_corners(const char* line, const char* end)
+{
+    while (line < end && is_blank(*line))
+        ++line;
+    long corners = 0;
     bool in_corner = false;
-    for (const char* c = line + 2; c < end && *c != '\0'; ++c) {
+    for (const char* c = line + 1; c < end && *c != '\0'; ++c) {
         if (!in_corner && !is_blank(*c))
             ++corners;
         in_corner = !is_blank(*c);
@@ -88,37 +112,69 @@ std::size_t longest_exponent(const char* line, const char* end)
     return longest;
 }
 
-// Statements the game has no use for and the parser trusts too far: a tag
-// ("t") asks for up to 8192 values per count however short the line, and a
-// skin weight ("vw") turns any number into an int unchecked.
-bool ignored_statement(const char* line, const char* end)
+// What the parser will store and compute, summed line by line.
+struct mesh_cost {
+    long triangles = 0;
+    long attributes = 0;
+    long triangulation_work = 0;
+};
+
+// Adds one face of the given corners; a reason when a budget is passed.
+std::string add_face(long corners, mesh_cost& cost)
 {
-    while (line < end && is_blank(*line))
-        ++line;
-    if (end - line >= 2 && line[0] == 't' && is_blank(line[1]))
-        return true;
-    return end - line >= 3 && line[0] == 'v' && line[1] == 'w' && is_blank(line[2]);
+    if (corners > max_face_corners)
+        return "face of more than " + std::to_string(max_face_corners) + " corners";
+    cost.triangles += std::max(corners - 2, 1L);
+    if (cost.triangles > max_mesh_triangles)
+        return "more than " + std::to_string(max_mesh_triangles) + " triangles";
+    // Triangles and quads are cut without a search.
+    if (corners > 4)
+        cost.triangulation_work += corners * corners;
+    if (cost.triangulation_work > max_triangulation_work)
+        return "polygons past " + std::to_string(max_triangulation_work) +
+               " corners squared to triangulate";
+    return {};
 }
 
-// Readies OBJ text for the parser: refuses lines it would spend unbounded
-// time on or overflow on, and turns ignored statements into comments.
-// Lines end as the parser ends them: at LF, CR LF or a lone CR.
+std::string add_attribute(mesh_cost& cost)
+{
+    if (++cost.attributes > max_mesh_attributes)
+        return "more than " + std::to_string(max_mesh_attributes) + " v, vt and vn records";
+    return {};
+}
+
+// Readies OBJ text for the parser: refuses a file past a budget or with a
+// number the parser would overflow on, and turns every statement the game
+// has no use for into a comment, so the parser neither stores nor trusts
+// it (a tag asks for 8192 values per count however short its line, a skin
+// weight turns any number into an int unchecked, groups and materials cost
+// a shape each).  Lines end as the parser ends them: LF, CR LF or a lone CR.
 std::string screen_text(std::string& text)
 {
+    mesh_cost cost;
     char* at = text.data();
     char* const stop = at + text.size();
     for (std::size_t line = 1; at < stop; ++line) {
         char* end = at;
         while (end < stop && *end != '\n' && *end != '\r')
             ++end;
-        if (face_corners(at, end) > static_cast<std::size_t>(max_face_corners))
-            return "face of more than " + std::to_string(max_face_corners) + " corners at line " +
-                   std::to_string(line);
+        std::string reason;
         if (longest_exponent(at, end) > static_cast<std::size_t>(max_exponent_digits))
-            return "exponent of more than " + std::to_string(max_exponent_digits) +
-                   " digits at line " + std::to_string(line);
-        if (ignored_statement(at, end))
-            *at = '#';
+            reason = "exponent of more than " + std::to_string(max_exponent_digits) + " digits";
+        switch (classify(at, end)) {
+        case obj_line::face:
+            if (reason.empty())
+                reason = add_face(face_corners(at, end), cost);
+            break;
+        case obj_line::attribute:
+            if (reason.empty())
+                reason = add_attribute(cost);
+            break;
+        case obj_line::unused: *at = '#'; break;
+        case obj_line::nothing: break;
+        }
+        if (!reason.empty())
+            return reason + " at line " + std::to_string(line);
         at = end;
         if (at < stop && *at++ == '\r' && at < stop && *at == '\n')
             ++at;
@@ -152,6 +208,39 @@ std::string find_bad_index(const tinyobj::attrib_t& attrib,
     return {};
 }
 
+// The index of each distinct vertex appended by this load: open addressing
+// over the vertex array itself, with mesh_vertex's hash and equality, so a
+// million corners cost a slot of 4 bytes each rather than a map node.
+class vertex_index_map {
+public:
+    // Room for most distinct vertices at a load factor of one half or less.
+    vertex_index_map(std::vector<mesh_vertex>& vertices, std::size_t most)
+        : vertices_(vertices), slots_(std::bit_ceil(2 * most + 1), empty_slot)
+    {
+    }
+
+    // The vertex's index, appending it to the vertices when it is new.
+    std::uint32_t index_of(const mesh_vertex& vertex)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<mesh_vertex>()(vertex) & mask;; at = (at + 1) & mask) {
+            std::uint32_t& slot = slots_[at];
+            if (slot == empty_slot) {
+                slot = static_cast<std::uint32_t>(vertices_.size());
+                vertices_.push_back(vertex);
+                return slot;
+            }
+            if (vertices_[slot] == vertex)
+                return slot;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t empty_slot = 0xffffffffu;
+    std::vector<mesh_vertex>& vertices_;
+    std::vector<std::uint32_t> slots_;
+};
+
 mesh_vertex make_vertex(const tinyobj::attrib_t& attrib, const tinyobj::index_t& corner,
                         float model_scale, bool swap_yz, glm::vec2 texcoord_scale)
 {
@@ -183,41 +272,53 @@ int load_obj_mesh(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>
                               texcoord_scale);
 }
 
+namespace {
+
+void refuse(const std::string& reason, const char* path)
+{
+    std::printf("Loading failed!  %s in %s\n\n", reason.c_str(), path);
+}
+
+// Parses the screened text; the text is released as soon as it is parsed.
+bool parse_obj(std::string text, tinyobj::attrib_t& attrib, std::vector<tinyobj::shape_t>& shapes,
+               std::string& err)
+{
+    std::vector<tinyobj::material_t> materials;
+    std::string warn;
+    std::istringstream stream(std::move(text));
+    no_material_files no_materials;
+    return tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, &no_materials,
+                            true);
+}
+
+}  // namespace
+
 int load_obj_mesh_text(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>& indices,
                        std::string text, const char* path, float model_scale, bool swap_yz,
                        glm::vec2 texcoord_scale)
 {
     if (const std::string costly = screen_text(text); !costly.empty()) {
-        std::printf("Loading failed!  %s in %s\n", costly.c_str(), path);
+        refuse(costly, path);
         return 1;
     }
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
-    std::vector<tinyobj::material_t> materials;
-    std::string warn;
     std::string err;
-    std::istringstream stream(std::move(text));
-    no_material_files no_materials;
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, &no_materials,
-                          true)) {
+    if (!parse_obj(std::move(text), attrib, shapes, err)) {
         std::printf("Loading failed!  %s\n", err.c_str());
         return 1;
     }
     if (const std::string bad = find_bad_index(attrib, shapes); !bad.empty()) {
-        std::printf("Loading failed!  %s in %s\n", bad.c_str(), path);
+        refuse(bad, path);
         return 1;
     }
-    std::unordered_map<mesh_vertex, std::uint32_t> uniqueVertices;
-    for (const auto& shape : shapes) {
-        for (const auto& corner : shape.mesh.indices) {
-            const mesh_vertex new_vertex =
-                make_vertex(attrib, corner, model_scale, swap_yz, texcoord_scale);
-            const auto [entry, added] =
-                uniqueVertices.try_emplace(new_vertex, static_cast<std::uint32_t>(vertices.size()));
-            if (added)
-                vertices.push_back(new_vertex);
-            indices.push_back(entry->second);
-        }
-    }
+    std::size_t corners = 0;
+    for (const auto& shape : shapes)
+        corners += shape.mesh.indices.size();
+    vertex_index_map uniqueVertices(vertices, corners);
+    for (const auto& shape : shapes)
+        for (const auto& corner : shape.mesh.indices)
+            indices.push_back(uniqueVertices.index_of(
+                make_vertex(attrib, corner, model_scale, swap_yz, texcoord_scale)));
     return 0;
 }

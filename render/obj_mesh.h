@@ -22,12 +22,26 @@ struct mesh_vertex {
 };
 static_assert(sizeof(mesh_vertex) == 20, "mesh_vertex must stay tightly packed");
 
-// Largest mesh file read at all; the game's largest is about 94 KB.
-inline constexpr std::size_t max_mesh_file_bytes = std::size_t{4} << 20;
+// Largest mesh file read at all: room for a mesh of a million triangles,
+// about 100 MB of text.  What a file costs to load follows what it makes,
+// so the budgets below bound the cost; this cap bounds the text held.
+inline constexpr std::size_t max_mesh_file_bytes = std::size_t{128} << 20;
 
-// Most corners one face may have: the parser triangulates a polygon in time
-// that grows with the square of its corners or worse.
-inline constexpr int max_face_corners = 64;
+// Most triangles a file may make, a face of fewer than three corners
+// counting as one (the parser still stores it).
+inline constexpr long max_mesh_triangles = 1000000;
+
+// Most position, texture-coordinate and normal records ("v", "vt", "vn"):
+// the parser keeps each in double precision, a position with a colour.
+inline constexpr long max_mesh_attributes = 3000000;
+
+// The parser's ear clipping tries up to n ears of an n-corner polygon for
+// each cut, each try testing the other corners: the work of a file is taken
+// as the sum over its polygons of more than four corners of n squared, and
+// no polygon may have more than max_face_corners, which bounds how far the
+// worst shapes can exceed that sum.
+inline constexpr long max_triangulation_work = 16L << 20;
+inline constexpr int max_face_corners = 500;
 
 // Most digits an exponent may have ("1e123456789"): the parser's exponent is
 // an int, and ten digits can overflow it.
@@ -38,7 +52,8 @@ inline constexpr int max_exponent_digits = 9;
 // scaled, optionally y/z swapped; texture coordinates become (u, 1 - v)
 // times texcoord_scale.  Every face corner must name a valid position and
 // texture coordinate.  Only a regular file of at most max_mesh_file_bytes
-// is read, and nothing else is ever opened: material libraries are skipped.
+// is read, within the budgets above, and nothing else is ever opened:
+// material libraries are skipped.
 int load_obj_mesh(std::vector<mesh_vertex>& vertices, std::vector<std::uint32_t>& indices,
                   const char* path, float model_scale, bool swap_yz, glm::vec2 texcoord_scale);
 

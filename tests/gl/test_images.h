@@ -25,3 +25,10 @@ void put_be(std::string& bytes, std::size_t at, std::uint32_t value, int count);
 // A real PNG whose header then claims other dimensions, CRC mended, so only
 // the size claim is wrong.
 std::string png_claiming(std::uint32_t width, std::uint32_t height);
+
+// A PNG of any bit depth and colour type from its raw image data: rows of a
+// filter byte and the row's bytes, plus any tail the stream should carry
+// past them.  The zlib stream is compressed or, for the largest file a size
+// can make, stored.
+std::string png_from_scanlines(int width, int height, int depth, int colour,
+                               const std::string& scanlines, bool compress);

@@ -2,11 +2,14 @@
 // absurd headers, foreign formats, FIFOs, devices, directories, oversized
 // and sparse files, faces of 100000 corners.  Each is refused at once with
 // its loader's own message, or (for statements the game ignores) loads.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,11 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         image_case{"png_claims_16384_by_16384",
                    [](const temp_dir& d) { return write(d, png_claiming(16384, 16384)); }},
         image_case{"png_claims_one_row_over_the_pixel_cap",
-                   [](const temp_dir& d) { return write(d, png_claiming(1024, 1025)); }},
+                   [](const temp_dir& d) { return write(d, png_claiming(4096, 4097)); }},
         image_case{"jpeg_claims_16384_by_16384",
                    [](const temp_dir& d) { return write(d, jpeg_claiming(16384, 16384)); }},
         image_case{"jpeg_claims_one_column_over_the_pixel_cap",
-                   [](const temp_dir& d) { return write(d, jpeg_claiming(1025, 1024)); }},
+                   [](const temp_dir& d) { return write(d, jpeg_claiming(4097, 4096)); }},
         image_case{"jpeg_of_endless_scans",
                    [](const temp_dir& d) { return write(d, jpeg_of_scans(9)); }},
         image_case{"png_zero_width", [](const temp_dir& d) { return write(d, png_claiming(0, 4)); }},
@@ -189,6 +192,67 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A JPEG whose entropy data meets a marker mid-block (a file cut short and
+// closed, or a stray marker) runs stb_image's bit reader dry, and the guards
+// compiled into it then refuse some cuts that stock stb_image fills in.
+// Cut anywhere in its scans, each kind of JPEG among the fuzz seeds, and a
+// larger baseline one made here, loads at its full size or is refused with
+// no pixels, never anything between; the sanitizer builds also watch every
+// read.  (The fuzz finding that needed the guards is in the replay table.)
+struct cut_jpeg {
+    const char* label;
+    std::function<std::string()> make;
+};
+
+class cut_short_jpeg : public testing::TestWithParam<cut_jpeg> {};
+
+TEST_P(cut_short_jpeg, loads_whole_or_is_refused_at_every_cut)
+{
+    const std::string jpeg = GetParam().make();
+    const auto* whole = reinterpret_cast<const unsigned char*>(jpeg.data());
+    decoded_image full;
+    ASSERT_TRUE(decode_image(whole, jpeg.size(), full));
+    const std::size_t first_scan = jpeg.find("\xff\xda");
+    ASSERT_NE(first_scan, std::string::npos);
+    // At most about 500 cuts, so the larger image stays quick under ASan.
+    const std::size_t step = std::max<std::size_t>(1, (jpeg.size() - first_scan) / 500);
+    int loaded_count = 0;
+    for (std::size_t cut = first_scan + 4; cut < jpeg.size() - 2; cut += step) {
+        const std::string bytes = jpeg.substr(0, cut) + "\xff\xd9";
+        decoded_image image;
+        const bool loaded =
+            decode_image(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), image);
+        if (loaded) {
+            ++loaded_count;
+            EXPECT_NE(image.pixels, nullptr) << "cut at " << cut;
+            EXPECT_EQ(image.width, full.width) << "cut at " << cut;
+            EXPECT_EQ(image.height, full.height) << "cut at " << cut;
+        } else {
+            EXPECT_EQ(image.pixels, nullptr) << "cut at " << cut;
+            EXPECT_EQ(image.width, 0) << "cut at " << cut;
+        }
+    }
+    // stb_image fills what a short scan leaves out, so most cuts load.
+    EXPECT_GT(loaded_count, 0);
+}
+
+std::string seed_image(const char* name)
+{
+    std::ifstream in(std::string(FPS_IMAGE_SEED_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    hostile_files, cut_short_jpeg,
+    testing::Values(cut_jpeg{"baseline_420", [] { return seed_image("brick_420.jpg"); }},
+                    cut_jpeg{"baseline_444", [] { return seed_image("brick_444.jpg"); }},
+                    cut_jpeg{"grey", [] { return seed_image("brick_grey.jpg"); }},
+                    cut_jpeg{"progressive", [] { return seed_image("brick_progressive.jpg"); }},
+                    cut_jpeg{"restart_intervals", [] { return seed_image("brick_restart.jpg"); }},
+                    cut_jpeg{"baseline_64_by_263",
+                             [] { return jpg_bytes(64, 263, 3, grey_ramp(64, 263, 3)); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // stb_image takes PNG data with a tail after the image (such files exist),
 // so the check in front of it does too, up to twice the image's size.
 TEST(hostile_files, png_data_with_a_tail_still_loads)
@@ -202,6 +266,40 @@ TEST(hostile_files, png_data_with_a_tail_still_loads)
         EXPECT_TRUE(loaded) << bytes << " bytes: " << out;
         EXPECT_EQ(image.width, 4);
         EXPECT_EQ(image.height, 4);
+    }
+}
+
+// The JPEG scan budget is 24 one-component passes over the frame: eight
+// scans of three components load, nine are refused (the table above).
+TEST(hostile_files, jpeg_scans_up_to_the_budget_load)
+{
+    const temp_dir dir;
+    const std::string path = write(dir, jpeg_of_scans(8));
+    decoded_image image;
+    bool loaded = false;
+    const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
+    EXPECT_TRUE(loaded) << out;
+    EXPECT_EQ(image.width, 1024);
+}
+
+// A large image's PNG data may run at most 1 MiB past its scanlines: the
+// tail stb_image would otherwise hold on to grows with the file, not the
+// image.  1024 by 1024 grey is 1049600 bytes of scanlines.
+TEST(hostile_files, large_png_tail_up_to_one_mib_loads_and_no_further)
+{
+    const temp_dir dir;
+    constexpr int side = 1024;
+    constexpr std::size_t tail_limit = std::size_t{1} << 20;
+    std::string rows;
+    for (int y = 0; y < side; ++y)
+        rows += '\0' + std::string(side, static_cast<char>(y));
+    for (const std::size_t tail : {tail_limit, tail_limit + 1}) {
+        const std::string path = write(
+            dir, png_from_scanlines(side, side, 8, 0, rows + std::string(tail, '\0'), false));
+        decoded_image image;
+        bool loaded = false;
+        const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
+        EXPECT_EQ(loaded, tail == tail_limit) << tail << " bytes of tail: " << out;
     }
 }
 
@@ -240,6 +338,39 @@ std::string polygon_obj(int corners)
 }
 
 const char* const triangle_obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
+
+// A square of quads, two triangles each, making the given number of
+// triangles (an odd one last), all over the same four corners.
+std::string triangles_obj(long triangles)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\n";
+    for (long t = 0; t + 2 <= triangles; t += 2)
+        text += "f 1/1 2/1 3/1 4/1\n";
+    return triangles % 2 != 0 ? text + "f 1/1 2/1 3/1\n" : text;
+}
+
+// A triangle and as many more position records as make the given total.
+std::string attributes_obj(long attributes)
+{
+    std::string text = triangle_obj;
+    for (long a = 4; a < attributes; ++a)
+        text += "v 0 0 0\n";
+    return text;
+}
+
+// Polygons of 256 corners each cost 65536 of the triangulation work.
+constexpr int work_polygon_corners = 256;
+constexpr long work_polygons_in_budget =
+    max_triangulation_work / (work_polygon_corners * work_polygon_corners);
+
+std::string polygons_obj(long polygons)
+{
+    std::string text = polygon_obj(work_polygon_corners);
+    const std::string face = text.substr(text.rfind("f "));
+    for (long p = 1; p < polygons; ++p)
+        text += face;
+    return text;
+}
 
 struct refused_mesh_case {
     const char* label;
@@ -283,21 +414,46 @@ INSTANTIATE_TEST_SUITE_P(
         refused_mesh_case{"face_of_100000_corners",
                           [](const temp_dir& d) { return d.write("m.obj", polygon_obj(100000)); },
                           [](const std::string& path) {
-                              return "face of more than 64 corners at line 100002 in " + path + "\n";
+                              return "face of more than 500 corners at line 100002 in " + path + "\n\n";
                           }},
         refused_mesh_case{"face_one_corner_over_the_limit",
                           [](const temp_dir& d) {
                               return d.write("m.obj", polygon_obj(max_face_corners + 1));
                           },
                           [](const std::string& path) {
-                              return "face of more than 64 corners at line 67 in " + path + "\n";
+                              return "face of more than 500 corners at line 503 in " + path + "\n\n";
+                          }},
+        refused_mesh_case{"one_triangle_over_the_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", triangles_obj(max_mesh_triangles + 1));
+                          },
+                          [](const std::string& path) {
+                              return "more than 1000000 triangles at line 500006 in " + path +
+                                     "\n\n";
+                          }},
+        refused_mesh_case{"one_attribute_record_over_the_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", attributes_obj(max_mesh_attributes + 1));
+                          },
+                          [](const std::string& path) {
+                              return "more than 3000000 v, vt and vn records at line 3000002 in " +
+                                     path + "\n\n";
+                          }},
+        refused_mesh_case{"one_polygon_over_the_triangulation_budget",
+                          [](const temp_dir& d) {
+                              return d.write("m.obj", polygons_obj(work_polygons_in_budget + 1));
+                          },
+                          [](const std::string& path) {
+                              return "polygons past 16777216 corners squared to triangulate at "
+                                     "line 514 in " +
+                                     path + "\n\n";
                           }},
         refused_mesh_case{"exponent_that_overflows_an_int",
                           [](const temp_dir& d) {
                               return d.write("m.obj", std::string(triangle_obj) + "v 0e21474836482 0 0\n");
                           },
                           [](const std::string& path) {
-                              return "exponent of more than 9 digits at line 6 in " + path + "\n";
+                              return "exponent of more than 9 digits at line 6 in " + path + "\n\n";
                           }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -352,7 +508,25 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const temp_dir& d) {
                                return d.write("m.obj", polygon_obj(max_face_corners));
                            },
-                           max_face_corners - 2}),
+                           max_face_corners - 2},
+        harmless_mesh_case{"face_of_300_corners",
+                           [](const temp_dir& d) { return d.write("m.obj", polygon_obj(300)); },
+                           298},
+        harmless_mesh_case{"exactly_the_triangle_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", triangles_obj(max_mesh_triangles));
+                           },
+                           max_mesh_triangles},
+        harmless_mesh_case{"exactly_the_attribute_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", attributes_obj(max_mesh_attributes));
+                           },
+                           1},
+        harmless_mesh_case{"exactly_the_triangulation_budget",
+                           [](const temp_dir& d) {
+                               return d.write("m.obj", polygons_obj(work_polygons_in_budget));
+                           },
+                           work_polygons_in_budget * (work_polygon_corners - 2)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- shader sources ----

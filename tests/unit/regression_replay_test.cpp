@@ -2,7 +2,8 @@
 // (fuzz/regressions/), replayed through the real loaders of the default
 // build.  Each must come back with a clean result: its loader's failure
 // message and untouched output, or, where the fix was to ignore what the
-// game never uses, a load with every index naming a vertex.  A file in the
+// game never uses or a raised cap made the input ordinary, a load (every
+// index naming a vertex, or an image of some size).  A file in the
 // directory without a row here fails the run.
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +33,17 @@ void PrintTo(const regression& r, std::ostream* out) { *out << r.file; }
 const std::vector<regression> regressions = {
     {"jpeg_scan_uses_undefined_huffman_table.jpg", true,
      "stb_image read a Huffman table no segment defined (out-of-bounds index)"},
+    // Within the 4096 by 4096 pixel cap its four scans are an ordinary cost,
+    // and stb_image refuses their Huffman data quickly.  Its refinement scans
+    // read coefficients no DC scan set: with them zeroed, the answer no
+    // longer depends on what the allocator handed out (it did per build).
     {"jpeg_progressive_scans_over_a_large_frame.jpg", true,
      "four scans over 9232 by 249 pixels took over 10 s in the fuzzing build"},
+    // The bit reader now stops at the bits there, and the scan's next code
+    // is then refused as corrupt.
+    {"jpeg_entropy_data_ends_mid_block.jpg", true,
+     "a 64 by 263 baseline scan ran out of bits mid-block; stb_image's bit count went "
+     "negative and the next refill shifted by 32 (UBSan)"},
     {"png_header_pixels_overflow.png", true,
      "the pixel cap's own width * height overflowed a long"},
     // Skin weights are now comments to the parser; the rest of the file loads.
@@ -77,13 +87,19 @@ TEST_P(replay, loader_gives_a_clean_result)
                 EXPECT_LT(index, vertices.size());
         }
     } else {
-        ASSERT_TRUE(GetParam().refused) << "every kept image is refused";
         decoded_image image;
-        bool loaded = true;
+        bool loaded = false;
         const std::string out = captured([&] { loaded = load_image_file(path.c_str(), image); });
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(out, "\x1b[0;31mImage failed to load:  " + path + "\n\x1b[1;0m");
-        EXPECT_EQ(image.pixels, nullptr);
+        if (GetParam().refused) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(out, "\x1b[0;31mImage failed to load:  " + path + "\n\x1b[1;0m");
+            EXPECT_EQ(image.pixels, nullptr);
+        } else {
+            EXPECT_TRUE(loaded) << out;
+            EXPECT_NE(image.pixels, nullptr);
+            EXPECT_GT(image.width, 0);
+            EXPECT_GT(image.height, 0);
+        }
     }
 }
 
