@@ -10,6 +10,7 @@
 #include "sim/collision_detection.h"
 #include "sim/pacing.h"
 #include "sim/player_movement.h"
+#include "sim/thread_slice.h"
 
 namespace {
 
@@ -50,17 +51,30 @@ void animation_pass()
 
 worker_pass_counts worker_passes;
 
+namespace {
+
+// Every worker thread: short scheduler slices, so it wakes on time, then
+// the paced loop.
+template <typename Pass>
+void run_worker(std::chrono::microseconds period, Pass pass, std::atomic<std::uint64_t>& passes)
+{
+    request_short_slice(worker_slice);
+    run_paced(period, pass, &passes);
+}
+
+}  // namespace
+
 void player_movement_loop()
 {
-    run_paced(player_movement_period, player_movement_pass, &worker_passes.player_movement);
+    run_worker(player_movement_period, player_movement_pass, worker_passes.player_movement);
 }
 void object_movement_loop()
 {
-    run_paced(object_movement_period, object_movement_pass, &worker_passes.object_movement);
+    run_worker(object_movement_period, object_movement_pass, worker_passes.object_movement);
 }
-void animation_loop() { run_paced(animation_period, animation_pass, &worker_passes.animation); }
+void animation_loop() { run_worker(animation_period, animation_pass, worker_passes.animation); }
 void collision_detection_loop()
 {
-    run_paced(collision_detection_period, collision_detection_pass,
-              &worker_passes.collision_detection);
+    run_worker(collision_detection_period, collision_detection_pass,
+               worker_passes.collision_detection);
 }

@@ -1,9 +1,18 @@
 // pacing_test.cpp - deadline arithmetic of the worker loops, and their stop.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include "sim/pacing.h"
+#include "sim/thread_slice.h"
 #include "sim/worker_loops.h"
 
 namespace {
@@ -83,6 +92,59 @@ TEST(worker_loops, run_paced_repeats_the_pass_until_shutdown)
     });
     shutdown_flag = 0;
     EXPECT_EQ(passes, 5);
+}
+
+// What the kernel reports for the calling thread: its slice in ns (0 when
+// it keeps the default) and its nice value.
+struct thread_schedule {
+    std::uint64_t slice_ns;
+    int nice;
+};
+
+thread_schedule read_thread_schedule()
+{
+    struct {
+        std::uint32_t size;
+        std::uint32_t policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime;
+        std::uint64_t deadline;
+        std::uint64_t period;
+    } attr{};
+    EXPECT_EQ(syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0), 0);
+    return {attr.runtime, attr.nice};
+}
+
+// Custom slices for ordinary threads came with Linux 6.12.
+bool kernel_grants_slices()
+{
+    utsname name{};
+    uname(&name);
+    int major = 0;
+    int minor = 0;
+    std::sscanf(name.release, "%d.%d", &major, &minor);
+    return major > 6 || (major == 6 && minor >= 12);
+}
+
+TEST(thread_slice, the_thread_gets_the_short_slice_and_keeps_its_nice_value)
+{
+    if (!kernel_grants_slices())
+        GTEST_SKIP() << "this kernel has no custom slices";
+    thread_schedule before{};
+    thread_schedule after{};
+    std::thread worker([&] {
+        const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+        ASSERT_EQ(setpriority(PRIO_PROCESS, thread, 3), 0);
+        before = read_thread_schedule();
+        request_short_slice(worker_slice);
+        after = read_thread_schedule();
+    });
+    worker.join();
+    EXPECT_NE(before.slice_ns, 100000u);
+    EXPECT_EQ(after.slice_ns, 100000u);
+    EXPECT_EQ(after.nice, 3);
 }
 
 }  // namespace
