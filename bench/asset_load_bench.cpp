@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,31 @@ std::string jpeg_noise()
     const std::string pixels = noise(3u * largest_side * largest_side);
     return jpg_bytes(largest_side, largest_side, 3,
                      std::vector<unsigned char>(pixels.begin(), pixels.end()));
+}
+
+// Noise at quality 95 encoded progressively by ImageMagick (a dependency
+// of the end-to-end tests), with its standard scan script: the costliest
+// everyday progressive file of the largest size.  Empty without ImageMagick.
+std::string jpeg_progressive_noise()
+{
+    const fs::path base = fs::temp_directory_path() / ("asset_load_bench_" + std::to_string(::getpid()));
+    const fs::path ppm = base.string() + "_noise.ppm";
+    const fs::path jpeg = base.string() + "_progressive.jpg";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << largest_side << ' ' << largest_side << "\n255\n"
+            << noise(3u * largest_side * largest_side);
+    }
+    const std::string command = "convert '" + ppm.string() + "' -quality 95 -interlace JPEG '" +
+                                jpeg.string() + "'";
+    std::string bytes;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(jpeg, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove(ppm);
+    fs::remove(jpeg);
+    return bytes;
 }
 
 // The progressive seed's frame claimed as 4096 by 4096, its scans repeated
@@ -194,6 +220,7 @@ struct bench_case {
 
 const std::vector<bench_case> cases = {
     {"jpeg_baseline_4096_noise_q95", "image", jpeg_noise},
+    {"jpeg_progressive_4096_noise_q95", "image", jpeg_progressive_noise},
     {"jpeg_progressive_4096_24_passes", "image", jpeg_progressive_many_scans},
     {"png16_rgba_4096_noise_stored", "image", [] { return png16_rgba(false, 0); }},
     {"png16_rgba_4096_noise_deflated", "image", [] { return png16_rgba(true, 0); }},
