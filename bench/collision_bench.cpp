@@ -53,6 +53,17 @@ void clear_shots()
     projectiles.explodes.clear();
 }
 
+// A point drawn uniformly from the box [low, high], x, then y, then z.
+glm::vec3 random_point(std::mt19937& generator, glm::vec3 low, glm::vec3 high)
+{
+    std::uniform_real_distribution<float> x(low.x, high.x);
+    std::uniform_real_distribution<float> y(low.y, high.y);
+    std::uniform_real_distribution<float> z(low.z, high.z);
+    const float px = x(generator);
+    const float py = y(generator);
+    return {px, py, z(generator)};
+}
+
 // Random shots over the play area, none inside a target, so the passes
 // strike only walls (which keep their boxes) and every iteration does the
 // same work.  Shots stay put: zero velocity.
@@ -60,11 +71,8 @@ void place_shots(int count)
 {
     clear_shots();
     std::mt19937 generator(42);
-    std::uniform_real_distribution<float> x(area_low.x, area_high.x);
-    std::uniform_real_distribution<float> y(area_low.y, area_high.y);
-    std::uniform_real_distribution<float> z(area_low.z, area_high.z);
     while (static_cast<int>(projectiles.locations.size()) < count) {
-        const glm::vec3 p(x(generator), y(generator), z(generator));
+        const glm::vec3 p = random_point(generator, area_low, area_high);
         if (!inside_a_target(p))
             projectiles.add_shot(p, glm::vec3(0.0f), lasting_lifetime, false);
     }
@@ -75,11 +83,8 @@ void place_resting_shots(int count)
 {
     clear_shots();
     std::mt19937 generator(7);
-    std::uniform_real_distribution<float> x(wall_low.x, wall_high.x);
-    std::uniform_real_distribution<float> y(wall_low.y, wall_high.y);
-    std::uniform_real_distribution<float> z(wall_low.z, wall_high.z);
     for (int i = 0; i < count; ++i)
-        projectiles.add_shot({x(generator), y(generator), z(generator)}, glm::vec3(0.0f),
+        projectiles.add_shot(random_point(generator, wall_low, wall_high), glm::vec3(0.0f),
                              lasting_lifetime, false);
 }
 

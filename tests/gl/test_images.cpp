@@ -57,15 +57,6 @@ std::string compressed_zlib(const std::string& raw)
     return out;
 }
 
-std::string png_chunk(const std::string& type, const std::string& body)
-{
-    std::string chunk(4, '\0');
-    put_be(chunk, 0, static_cast<std::uint32_t>(body.size()), 4);
-    chunk += type + body + std::string(4, '\0');
-    put_be(chunk, chunk.size() - 4, crc32(type + body), 4);
-    return chunk;
-}
-
 }  // namespace
 
 std::string png_bytes(int width, int height, int channels, const std::vector<unsigned char>& pixels)
@@ -119,6 +110,15 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height)
     put_be(png, 20, height, 4);
     put_be(png, 29, crc32(png.substr(12, 17)), 4);
     return png;
+}
+
+std::string png_chunk(const std::string& type, const std::string& body)
+{
+    std::string chunk(4, '\0');
+    put_be(chunk, 0, static_cast<std::uint32_t>(body.size()), 4);
+    chunk += type + body + std::string(4, '\0');
+    put_be(chunk, chunk.size() - 4, crc32(type + body), 4);
+    return chunk;
 }
 
 std::string png_from_scanlines(int width, int height, int depth, int colour,

@@ -22,6 +22,8 @@ std::vector<unsigned char> quarter_image(int size, rgb corner, rgb rest);
 std::uint32_t crc32(const std::string& bytes);
 // Writes the low `count` bytes of value big-endian at `at`.
 void put_be(std::string& bytes, std::size_t at, std::uint32_t value, int count);
+// A PNG chunk: length, type, body and CRC.
+std::string png_chunk(const std::string& type, const std::string& body);
 // A real PNG whose header then claims other dimensions, CRC mended, so only
 // the size claim is wrong.
 std::string png_claiming(std::uint32_t width, std::uint32_t height);

@@ -57,15 +57,6 @@ std::string jpeg_claiming(std::uint32_t width, std::uint32_t height)
     return jpeg;
 }
 
-std::string png_chunk(const std::string& type, const std::string& body)
-{
-    std::string chunk(4, '\0');
-    put_be(chunk, 0, static_cast<std::uint32_t>(body.size()), 4);
-    chunk += type + body + std::string(4, '\0');
-    put_be(chunk, chunk.size() - 4, crc32(type + body), 4);
-    return chunk;
-}
-
 // A 4 by 4 8-bit grey PNG whose zlib stream (one stored block) holds the
 // given bytes; 20 (a filter byte and four pixels per row) is the image.
 std::string grey_png_inflating_to(std::size_t bytes)
