@@ -11,7 +11,7 @@ bool block_object::contains_locked(glm::vec3 point, std::size_t index, float rad
     return box_contains(locations[index], scale / 2.0f, point, radius);
 }
 
-bool block_object::on_top_of_locked(glm::vec3 point, std::size_t index, float height) const
+bool block_object::on_top_of(glm::vec3 point, std::size_t index, float height)
 {
     if (index >= locations.size())
         return false;
@@ -27,17 +27,11 @@ bool block_object::on_top_of_locked(glm::vec3 point, std::size_t index, float he
     return scale.z / 2.0f > std::fabs(point.z - l.z);
 }
 
-bool block_object::on_top_of(glm::vec3 point, std::size_t index, float height)
-{
-    const std::lock_guard guard(lock);
-    return on_top_of_locked(point, index, height);
-}
-
 int block_object::on_top_index(glm::vec3 point, float height)
 {
     const std::lock_guard guard(lock);
     for (std::size_t i = 0; i < locations.size(); ++i)
-        if (on_top_of_locked(point, i, height))
+        if (on_top_of(point, i, height))
             return static_cast<int>(i);
     return -1;
 }

@@ -2,9 +2,12 @@
 // location with the edge lengths of `scale`.  Answers the box queries; draws
 // nothing and holds no data of its own.
 //
-// Every query takes this object's `lock` for its whole scan (and never takes
-// another lock), so it can be asked from any thread, including the collision
-// thread that already holds the projectiles' lock.
+// Every query but on_top_of takes this object's `lock` for its whole scan
+// (and never takes another lock), so it can be asked from any thread,
+// including the collision thread that already holds the projectiles' lock.
+// on_top_of runs inside a hold of `lock` its caller took: on_top_index asks
+// it once per instance through the virtual interface, and the player asks
+// it while it holds the index it stands on.
 #pragma once
 
 #include <cmath>
@@ -13,13 +16,14 @@
 
 class block_object : public virtual gameobject {
 public:
+    // An index at or past the end answers false: the instance stood on may
+    // have gone.
     bool on_top_of(glm::vec3 point, std::size_t index, float height) override;
     int on_top_index(glm::vec3 point, float height) override;
     // Final: the collision thread's grid answers for it (sim/broad_phase.h).
     int collision_index(glm::vec3 point, float radius) final;
     glm::vec3 collision_normal(glm::vec3 point, int index, float radius) override;
     bool collides_with_instance(glm::vec3 point, std::size_t index, float radius) override;
-    bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const override;
 
 protected:
     block_object() = default;

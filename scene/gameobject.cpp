@@ -15,5 +15,4 @@ int gameobject::collision_index(glm::vec3, float) { return -1; }
 glm::vec3 gameobject::collision_normal(glm::vec3, int, float) { return glm::vec3(0.0f); }
 bool gameobject::collides_with_instance(glm::vec3, std::size_t, float) { return false; }
 void gameobject::hit(std::size_t) {}
-bool gameobject::on_top_of_locked(glm::vec3, std::size_t, float) const { return false; }
 

@@ -48,6 +48,9 @@ public:
     virtual void draw(glm::mat4 vp);
     virtual void move();
     virtual void animate();
+    // Takes no lock: its callers hold `lock` (on_top_index, and the standing
+    // protocol of app/player.h, which reads the index stood on and tests it
+    // in one hold).
     virtual bool on_top_of(glm::vec3 point, std::size_t index, float height);
     virtual int on_top_index(glm::vec3 point, float height);
     virtual int collision_index(glm::vec3 point, float radius);
@@ -75,12 +78,6 @@ public:
     std::vector<glm::vec3> locations;
     // Set before the worker threads start; read-only afterwards.
     glm::vec3 scale{0.0f};
-
-    // on_top_of's test with `lock` already held by the caller, for the
-    // standing protocol (app/player.h), which must read the index stood on
-    // and test it in one hold.  An index past the end answers false; the
-    // base answers false for every index, like the base on_top_of.
-    virtual bool on_top_of_locked(glm::vec3 point, std::size_t index, float height) const;
 
 protected:
     gameobject() = default;

@@ -22,7 +22,7 @@ fi
 
 findings=build-fuzz/findings
 mkdir -p "$findings"
-for name in image obj_mesh shader_source; do
+for name in image obj_mesh shader_source collision; do
   work=build-fuzz/corpus/$name
   log=build-fuzz/fuzz_$name.log
   mkdir -p "$work"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -17,10 +16,14 @@ namespace {
 constexpr double min_cell_edge = 4.0;
 // Far-flung boxes make the cells coarser instead of the grid huge.
 constexpr double max_cells_per_axis = 96.0;
-// Cells stay coarse enough that every grid coordinate of a box stays below
-// this: far inside the range of std::int64_t, and small enough that adding
-// the shift in double keeps a float's bits down to 2^-30 of a cell.
-constexpr double max_grid_coordinate = 1048576.0;
+// and so does a grid that is long on every axis: at most about a megabyte.
+constexpr std::int64_t max_cells = 262144;
+// The grid covers boxes within this distance of the origin on every axis;
+// the game's world is a few hundred units across.
+constexpr float grid_reach = 4096.0f;
+// A box spanning more cells than this is asked from the outside list, so
+// one box never fills much of the grid.
+constexpr std::int64_t max_cells_per_box = 216;
 // Boundary shifts tried per axis, in steps of 1 / shift_steps of a cell.
 constexpr int shift_steps = 8;
 // A cell listing more boxes than this gets a list per half cell.
@@ -31,6 +34,12 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 // A box of these half extents holds no point at all (NaN included).
 bool holds_nothing(glm::vec3 half) { return !(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f); }
 
+bool within_reach(glm::vec3 v)
+{
+    return std::fabs(v.x) <= grid_reach && std::fabs(v.y) <= grid_reach &&
+           std::fabs(v.z) <= grid_reach;
+}
+
 bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
 {
     return a.size() == b.size() &&
@@ -39,57 +48,39 @@ bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
 
 bool same_bits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0; }
 
-// Finite floats as integers in the same order, so a search can halve the
-// distance between two of them.
-constexpr std::int32_t lowest_key = -0x7f7fffff;  // -FLT_MAX
+// Finite floats as integers in the same order (both zeros are 0), so a
+// search can halve the distance between two of them.
+constexpr std::int64_t lowest_key = -0x7f7fffff;  // -FLT_MAX
 
-std::int32_t order_key(float f)
+std::int64_t order_key(float f)
 {
     const auto bits = std::bit_cast<std::uint32_t>(f);
-    const auto magnitude = static_cast<std::int32_t>(bits & 0x7fffffffu);
+    const std::int64_t magnitude = bits & 0x7fffffffu;
     return (bits >> 31) != 0 ? -magnitude : magnitude;
 }
 
-float from_order_key(std::int32_t key)
+float from_order_key(std::int64_t key)
 {
-    return key < 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(-key) | 0x80000000u)
-                   : std::bit_cast<float>(static_cast<std::uint32_t>(key));
+    const auto magnitude = static_cast<std::uint32_t>(key < 0 ? -key : key);
+    return std::bit_cast<float>(key < 0 ? magnitude | 0x80000000u : magnitude);
 }
 
-// The lowest float that box_contains, on one axis with radius 0, puts
-// inside a box of centre c and half extent h > 0.  Below c the test is
-// false up to some point and true from there to c; rounding puts that point
-// near c - h, so the search closes in from there with growing steps, then
-// halves.
+// The lowest float p that box_contains, on one axis with radius 0, puts
+// inside a box of finite centre c and half extent h > 0.  Below c the test
+// fails up to some float and holds from there to c, so a binary search over
+// the floats in order finds it.  Rounding puts it next to c - h nearly
+// always, which a narrow bracket tries first.
 float lowest_inside(float c, float h)
 {
-    const auto holds = [c, h](std::int64_t key) {
-        return h > std::fabs(c - from_order_key(static_cast<std::int32_t>(key)));
-    };
+    const auto holds = [c, h](std::int64_t key) { return h > std::fabs(c - from_order_key(key)); };
+    // Every key below `low` fails; `high` holds.
     std::int64_t low = lowest_key;
     std::int64_t high = order_key(c);
-    const std::int64_t guess = std::clamp<std::int64_t>(order_key(c - h), low, high);
-    std::int64_t step = 1;
-    if (holds(guess)) {
-        high = guess;
-        while (high - step >= low) {
-            if (!holds(high - step)) {
-                low = high - step + 1;
-                break;
-            }
-            high -= step;
-            step *= 2;
-        }
-    } else {
-        low = guess + 1;
-        for (std::int64_t probe = low; probe < high; probe = low + step, step *= 2) {
-            if (holds(probe)) {
-                high = probe;
-                break;
-            }
-            low = probe + 1;
-        }
-    }
+    const std::int64_t guess = std::clamp(order_key(c - h), low, high);
+    if (guess - 2 >= low && !holds(guess - 2))
+        low = guess - 1;
+    if (guess + 2 <= high && holds(guess + 2))
+        high = guess + 2;
     while (low < high) {
         const std::int64_t middle = low + (high - low) / 2;
         if (holds(middle))
@@ -97,18 +88,11 @@ float lowest_inside(float c, float h)
         else
             low = middle + 1;
     }
-    return from_order_key(static_cast<std::int32_t>(low));
+    return from_order_key(low);
 }
 
 // The mirror image: |c - p| and |(-c) - (-p)| round alike.
 float highest_inside(float c, float h) { return -lowest_inside(-c, h); }
-
-// floor(v) for a finite v well inside the range of std::int64_t.
-std::int64_t floor_to_int(double v)
-{
-    const auto t = static_cast<std::int64_t>(v);
-    return t - (v < static_cast<double>(t) ? 1 : 0);
-}
 
 // visit(hx, hy, hz) for the half cells of `cell` within [low, high].
 template <typename Visit>
@@ -127,17 +111,27 @@ void for_each_half_cell(const std::int64_t* low, const std::int64_t* high,
                 visit(hx, hy, hz);
 }
 
+// visit(x, y, z) for every cell that half cells [low, high] reach.
+template <typename Visit>
+void for_each_cell(const std::int64_t* low, const std::int64_t* high, Visit visit)
+{
+    for (std::int64_t z = low[2] >> 1; z <= high[2] >> 1; ++z)
+        for (std::int64_t y = low[1] >> 1; y <= high[1] >> 1; ++y)
+            for (std::int64_t x = low[0] >> 1; x <= high[0] >> 1; ++x)
+                visit(x, y, z);
+}
+
 }  // namespace
 
 void broad_phase::refresh()
 {
-    bool changed = false;
+    bool changed = retired_;
     if (!lists_collidable_objects()) {
         index_collidable_objects();
         changed = true;
     }
     for (indexed_object& entry : objects_)
-        if (entry.gridded && copy_if_changed(entry))
+        if (entry.boxes && copy_if_changed(entry))
             changed = true;
     if (changed)
         build_grid();
@@ -161,15 +155,12 @@ bool broad_phase::lists_collidable_objects() const
 void broad_phase::index_collidable_objects()
 {
     objects_.clear();
-    ungridded_ = 0;
     for (gameobject* object : scene_objects) {
         if (!object->collidable)
             continue;
         // block_object's collision_index is final: its answer is the box scan.
-        const bool gridded = dynamic_cast<block_object*>(object) != nullptr;
-        if (!gridded)
-            ++ungridded_;
-        objects_.push_back({object, gridded, glm::vec3(NAN), {}});
+        const bool boxes = dynamic_cast<block_object*>(object) != nullptr;
+        objects_.push_back({object, boxes, glm::vec3(NAN), {}});
     }
 }
 
@@ -193,118 +184,209 @@ bool broad_phase::copy_if_changed(indexed_object& entry)
 // instance (a target removes it) or nothing, so the count and that instance
 // tell; comparing every box per struck shot would cost more than the rest
 // of the pass, and anything else a hit changed is seen by the next pass.
+// The removal of the struck instance alone is common (every target struck)
+// and is retired in place; anything else rebuilds the grid.
 void broad_phase::refresh_object(std::size_t rank, std::size_t index)
 {
     indexed_object& entry = objects_[rank];
-    if (!entry.gridded)
+    if (!entry.boxes)
         return;
+    bool removed = false;
     bool changed = false;
     {
         const std::lock_guard guard(entry.object->lock);
         const std::vector<glm::vec3>& live = entry.object->locations;
         changed = live.size() != entry.centres.size() ||
                   (index < live.size() && !same_bits(live[index], entry.centres[index]));
+        removed = changed && removes_only(entry.centres, live, index);
         if (changed)
             entry.centres = live;
     }
-    if (changed)
+    if (removed)
+        retire(rank, index);
+    else if (changed)
         build_grid();
 }
 
-void broad_phase::find_insides()
+// True when `after` is `before` without element `index`.
+bool broad_phase::removes_only(const std::vector<glm::vec3>& before,
+                               const std::vector<glm::vec3>& after, std::size_t index)
 {
-    insides_.clear();
+    if (after.size() + 1 != before.size() || index >= before.size())
+        return false;
+    const std::size_t bytes_before = index * sizeof(glm::vec3);
+    const std::size_t bytes_after = (after.size() - index) * sizeof(glm::vec3);
+    return (bytes_before == 0 || std::memcmp(before.data(), after.data(), bytes_before) == 0) &&
+           (bytes_after == 0 ||
+            std::memcmp(before.data() + index + 1, after.data() + index, bytes_after) == 0);
+}
+
+// The lists answer as a rebuild would: the removed box holds nothing any
+// more, and the later boxes of its object move one index down, keeping
+// their order.  The next refresh sweeps the retired entries out.
+void broad_phase::retire(std::size_t rank, std::size_t index)
+{
+    const auto retire_in = [rank, index](std::vector<candidate>& list) {
+        for (candidate& box : list) {
+            if (box.rank != rank || box.index < index)
+                continue;
+            if (box.index == index)
+                box.half_extent = glm::vec3(NAN);
+            else
+                --box.index;
+        }
+    };
+    retire_in(candidates_);
+    retire_in(outside_);
+    retired_ = true;
+}
+
+void broad_phase::build_grid()
+{
+    retired_ = false;
+    find_held_boxes();
+    place_grid();
+    list_outside();
+    fill_cells();
+}
+
+// A box within reach is gridded for now; place_grid sends the ones that
+// span too many cells outside.
+void broad_phase::find_held_boxes()
+{
+    held_.clear();
     for (std::size_t rank = 0; rank < objects_.size(); ++rank) {
         const indexed_object& entry = objects_[rank];
-        if (!entry.gridded || holds_nothing(entry.half_extent))
+        if (!entry.boxes || holds_nothing(entry.half_extent))
             continue;
         for (std::size_t index = 0; index < entry.centres.size(); ++index) {
             const glm::vec3 centre = entry.centres[index];
-            if (!finite(centre))  // no finite point is inside
+            if (!finite(centre))  // c - p is infinite or NaN for every p
                 continue;
-            inside box{{}, {}, static_cast<std::uint32_t>(rank), static_cast<std::uint32_t>(index)};
+            held_box box{{}, {}, static_cast<std::uint32_t>(rank),
+                         static_cast<std::uint32_t>(index), false};
             for (int axis = 0; axis < 3; ++axis) {
                 box.low[axis] = lowest_inside(centre[axis], entry.half_extent[axis]);
                 box.high[axis] = highest_inside(centre[axis], entry.half_extent[axis]);
             }
-            insides_.push_back(box);
+            box.gridded = within_reach(box.low) && within_reach(box.high);
+            held_.push_back(box);
         }
     }
 }
 
-std::int64_t broad_phase::half_cell_along(int axis, float v) const
+std::int64_t broad_phase::half_cell_along(int axis, double v) const
 {
     return floor_to_int(grid_coordinate(axis, v));
 }
 
-// Per axis: the edge is the power of two that keeps the cells few and the
-// coordinates small; of the shifts tried, the one that lists the boxes in
-// the fewest cells and half cells along that axis wins (boundaries on
-// shared faces, or clear of the boxes).
+broad_phase::half_cell_span broad_phase::span_of(const held_box& box) const
+{
+    half_cell_span span{};
+    for (int axis = 0; axis < 3; ++axis) {
+        span.low[axis] = half_cell_along(axis, box.low[axis]);
+        span.high[axis] = half_cell_along(axis, box.high[axis]);
+    }
+    return span;
+}
+
+// Per axis, the edge is the smallest power of two of at least
+// min_cell_edge that keeps the axis within max_cells_per_axis, made coarser
+// on the longest axis while the whole grid would pass max_cells.  The
+// extent is measured with the final arithmetic.
 void broad_phase::place_grid()
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        inverse_half_cell_[axis] = 1.0;
-        offset_[axis] = 0.0;
-        cells_[axis] = 0;
-        half_cells_[axis] = 0.0;
+    // With nothing to grid, an empty grid at the origin.
+    float lo[3] = {0.0f, 0.0f, 0.0f};
+    float hi[3] = {0.0f, 0.0f, 0.0f};
+    bool any = false;
+    for (const held_box& box : held_) {
+        if (!box.gridded)
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = any ? std::min(lo[axis], box.low[axis]) : box.low[axis];
+            hi[axis] = any ? std::max(hi[axis], box.high[axis]) : box.high[axis];
+        }
+        any = true;
     }
-    if (insides_.empty())
-        return;
+    int edge_exponent[3];
+    std::int64_t estimate[3];
     for (int axis = 0; axis < 3; ++axis) {
-        float lo = FLT_MAX;
-        float hi = -FLT_MAX;
-        for (const inside& box : insides_) {
-            lo = std::min(lo, box.low[axis]);
-            hi = std::max(hi, box.high[axis]);
+        const double spread = static_cast<double>(hi[axis]) - lo[axis];
+        const double wanted = std::max(min_cell_edge, spread / max_cells_per_axis);
+        edge_exponent[axis] = static_cast<int>(std::ceil(std::log2(wanted)));
+        estimate[axis] = static_cast<std::int64_t>(std::ldexp(spread, -edge_exponent[axis])) + 2;
+    }
+    while (estimate[0] * estimate[1] * estimate[2] > max_cells) {
+        const int longest = static_cast<int>(std::max_element(estimate, estimate + 3) - estimate);
+        ++edge_exponent[longest];
+        estimate[longest] = estimate[longest] / 2 + 1;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        inverse_half_cell_[axis] = std::ldexp(1.0, 1 - edge_exponent[axis]);
+        offset_[axis] = best_shift(axis);
+        first_cell_[axis] = half_cell_along(axis, lo[axis]) >> 1;
+        cells_[axis] = any ? (half_cell_along(axis, hi[axis]) >> 1) - first_cell_[axis] + 1 : 0;
+        low_edge_[axis] = static_cast<double>(2 * first_cell_[axis]);
+        high_edge_[axis] = static_cast<double>(2 * (first_cell_[axis] + cells_[axis]));
+    }
+    for (held_box& box : held_)
+        box.gridded = box.gridded && cells_spanned(box) <= max_cells_per_box;
+}
+
+// Of the boundary shifts tried, the one that lists the boxes in the fewest
+// cells and half cells along the axis wins: boundaries on shared faces, or
+// clear of the boxes.
+double broad_phase::best_shift(int axis)
+{
+    std::int64_t fewest = INT64_MAX;
+    double best = 0.0;
+    for (int step = 0; step < shift_steps; ++step) {
+        offset_[axis] = 2.0 * step / shift_steps;
+        std::int64_t listed = 0;
+        for (const held_box& box : held_) {
+            if (!box.gridded)
+                continue;
+            const std::int64_t low = half_cell_along(axis, box.low[axis]);
+            const std::int64_t high = half_cell_along(axis, box.high[axis]);
+            listed += (high - low + 1) + ((high >> 1) - (low >> 1) + 1);
         }
-        const double spread = static_cast<double>(hi) - lo;
-        const double farthest =
-            std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
-        const double wanted = std::max(
-            {min_cell_edge, spread / max_cells_per_axis, 2.0 * farthest / max_grid_coordinate});
-        const int edge_exponent = static_cast<int>(std::ceil(std::log2(wanted)));
-        inverse_half_cell_[axis] = std::ldexp(1.0, 1 - edge_exponent);
-        std::int64_t fewest = INT64_MAX;
-        double best_shift = 0.0;
-        for (int step = 0; step < shift_steps; ++step) {
-            offset_[axis] = 2.0 * step / shift_steps;
-            std::int64_t listed = 0;
-            for (const inside& box : insides_) {
-                const std::int64_t low = half_cell_along(axis, box.low[axis]);
-                const std::int64_t high = half_cell_along(axis, box.high[axis]);
-                listed += (high - low + 1) + ((high >> 1) - (low >> 1) + 1);
-            }
-            if (listed < fewest) {
-                fewest = listed;
-                best_shift = offset_[axis];
-            }
+        if (listed < fewest) {
+            fewest = listed;
+            best = offset_[axis];
         }
-        offset_[axis] = best_shift;
-        const std::int64_t first_cell = half_cell_along(axis, lo) >> 1;
-        cells_[axis] = (half_cell_along(axis, hi) >> 1) - first_cell + 1;
-        offset_[axis] -= static_cast<double>(2 * first_cell);
-        half_cells_[axis] = static_cast<double>(2 * cells_[axis]);
+    }
+    return best;
+}
+
+std::int64_t broad_phase::cells_spanned(const held_box& box) const
+{
+    const half_cell_span span = span_of(box);
+    std::int64_t spanned = 1;
+    for (int axis = 0; axis < 3; ++axis)
+        spanned *= (span.high[axis] >> 1) - (span.low[axis] >> 1) + 1;
+    return spanned;
+}
+
+void broad_phase::list_outside()
+{
+    outside_.clear();
+    auto box = held_.begin();
+    for (std::size_t rank = 0; rank < objects_.size(); ++rank) {
+        const indexed_object& entry = objects_[rank];
+        if (!entry.boxes)
+            outside_.push_back({glm::vec3(0.0f), glm::vec3(0.0f),
+                                static_cast<std::uint32_t>(rank), 0});
+        for (; box != held_.end() && box->rank == rank; ++box)
+            if (!box->gridded)
+                outside_.push_back(candidate_of(*box));
     }
 }
 
-// The cell arithmetic only ever rounds the same way for a larger value, so
-// every point between a box's lowest and highest inside point lands in a
-// half cell between theirs.
-template <typename Visit>
-void broad_phase::visit_boxes(Visit visit) const
+broad_phase::candidate broad_phase::candidate_of(const held_box& box) const
 {
-    for (const inside& box : insides_) {
-        std::int64_t low[3];
-        std::int64_t high[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = half_cell_along(axis, box.low[axis]);
-            high[axis] = half_cell_along(axis, box.high[axis]);
-        }
-        const indexed_object& entry = objects_[box.rank];
-        visit(low, high,
-              candidate{entry.centres[box.index], entry.half_extent, box.rank, box.index});
-    }
+    const indexed_object& entry = objects_[box.rank];
+    return {entry.centres[box.index], entry.half_extent, box.rank, box.index};
 }
 
 // A box goes in the one list of each unsplit cell it reaches, and in the
@@ -312,40 +394,42 @@ void broad_phase::visit_boxes(Visit visit) const
 template <typename Visit>
 void broad_phase::visit_box_lists(Visit visit) const
 {
-    visit_boxes([this, &visit](const std::int64_t* low, const std::int64_t* high,
-                               const candidate& box) {
-        for (std::int64_t z = low[2] >> 1; z <= high[2] >> 1; ++z)
-            for (std::int64_t y = low[1] >> 1; y <= high[1] >> 1; ++y)
-                for (std::int64_t x = low[0] >> 1; x <= high[0] >> 1; ++x) {
-                    const std::uint32_t first = cell_list_[cell_index(x, y, z)];
-                    if ((first & split_cell) == 0) {
-                        visit(first, box);
-                        continue;
-                    }
-                    const std::int64_t cell[3] = {x, y, z};
-                    for_each_half_cell(low, high, cell, [&](std::int64_t hx, std::int64_t hy,
-                                                            std::int64_t hz) {
-                        visit((first & ~split_cell) + half_cell_slot(hx, hy, hz), box);
-                    });
-                }
-    });
+    for (const held_box& box : held_) {
+        if (!box.gridded)
+            continue;
+        const half_cell_span span = span_of(box);
+        const candidate listed = candidate_of(box);
+        for_each_cell(span.low, span.high, [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+            const std::uint32_t first = cell_list_[cell_index(x, y, z)];
+            if ((first & split_cell) == 0) {
+                visit(first, listed);
+                return;
+            }
+            const std::int64_t cell[3] = {x, y, z};
+            for_each_half_cell(span.low, span.high, cell,
+                               [&](std::int64_t hx, std::int64_t hy, std::int64_t hz) {
+                                   visit((first & ~split_cell) + half_cell_slot(hx, hy, hz),
+                                         listed);
+                               });
+        });
+    }
 }
 
 // Counts the boxes per cell and splits the crowded cells, then counts per
 // list and places in rank and index order, so each list holds its
 // candidates in scene order.
-void broad_phase::build_grid()
+void broad_phase::fill_cells()
 {
-    find_insides();
-    place_grid();
     const auto total = static_cast<std::size_t>(cells_[0] * cells_[1] * cells_[2]);
     cell_list_.assign(total, 0);
-    visit_boxes([this](const std::int64_t* low, const std::int64_t* high, const candidate&) {
-        for (std::int64_t z = low[2] >> 1; z <= high[2] >> 1; ++z)
-            for (std::int64_t y = low[1] >> 1; y <= high[1] >> 1; ++y)
-                for (std::int64_t x = low[0] >> 1; x <= high[0] >> 1; ++x)
-                    ++cell_list_[cell_index(x, y, z)];
-    });
+    for (const held_box& box : held_) {
+        if (!box.gridded)
+            continue;
+        const half_cell_span span = span_of(box);
+        for_each_cell(span.low, span.high, [this](std::int64_t x, std::int64_t y, std::int64_t z) {
+            ++cell_list_[cell_index(x, y, z)];
+        });
+    }
     occupied_.assign(total / 64 + 1, 0);
     std::uint32_t lists = 0;
     for (std::size_t c = 0; c < total; ++c) {
@@ -367,22 +451,23 @@ void broad_phase::build_grid()
     });
 }
 
-strike broad_phase::first_strike_in_order(glm::vec3 point) const
+strike broad_phase::first_outside_strike(glm::vec3 point, strike found) const
 {
-    auto [next, end] = cell_of(point);
-    for (std::size_t rank = 0; rank < objects_.size(); ++rank) {
-        const indexed_object& entry = objects_[rank];
-        if (!entry.gridded) {
+    for (const candidate& box : outside_) {
+        if (found.object != nullptr &&
+            (box.rank > found.rank ||
+             (box.rank == found.rank && box.index >= static_cast<std::uint32_t>(found.index))))
+            break;
+        const indexed_object& entry = objects_[box.rank];
+        if (!entry.boxes) {
             const int index = entry.object->collision_index(point, 0.0f);
             if (index != -1)
-                return {entry.object, index, rank};
-            continue;
+                return {entry.object, index, box.rank};
+        } else if (box_contains(box.centre, box.half_extent, point, 0.0f)) {
+            return {entry.object, static_cast<int>(box.index), box.rank};
         }
-        for (; next != end && next->rank == rank; ++next)
-            if (box_contains(next->centre, next->half_extent, point, 0.0f))
-                return {entry.object, static_cast<int>(next->index), rank};
     }
-    return {};
+    return found;
 }
 
 strike scan_first_strike(glm::vec3 point)

@@ -5,18 +5,23 @@
 // in it the lowest instance index.  The grid only narrows the candidates;
 // the test itself is box_contains, on a copy of the locations.
 //
-// Staleness: the copy is compared with every collidable object's live
-// locations at the start of every pass, so any change made between passes
-// is seen, whoever made it and however.  Within a pass only the struck
-// object's hit runs among the queries; after it, the struck object's count
-// and struck instance are compared (see refresh_object).
+// Exactness: along each axis the floats a box holds form one run from its
+// lowest to its highest inside float, found with the test's own arithmetic.
+// A point's half cell is a non-decreasing function of the coordinate, and
+// the box is listed in every half cell between those of its two ends, so no
+// rounding can put a held point outside its box's cells.  Boxes the grid
+// would serve badly (reaching far from the origin, spanning many cells) and
+// collidable objects that are not boxes sit in the outside list, which is
+// asked in scene order beside the cell's list.  A box that holds no point
+// (a non-finite centre, a half extent that is not positive) is left out.
 //
-// Cells: a box is listed in the cells that the points it strictly holds can
-// reach, found with the query's own arithmetic, so rounding can never put a
-// point outside its box's cells.  Each axis's boundaries are shifted to
-// where few boxes cross them (for a wall of bricks, onto the shared faces),
-// and a crowded cell has a list per half cell: a shot resting in a brick is
-// tested against that brick alone.
+// Staleness: the copy is compared with every collidable object's live
+// locations at the start of every pass with shots, so any change made
+// between passes is seen, whoever made it and however.  Within a pass only
+// the struck object's hit runs among the queries; after it, the struck
+// object's count and struck instance are compared (see refresh_object),
+// and a removal of the struck instance is retired in place until the next
+// pass rebuilds.
 //
 // Threads: one instance per user, owned by the collision thread (under the
 // projectiles' lock).  refresh and refresh_object read an object's
@@ -54,24 +59,30 @@ private:
         gameobject* object;
         // Box objects are gridded; any other collidable object is asked
         // through its own collision_index in its turn.
-        bool gridded;
+        bool boxes;
         glm::vec3 half_extent;
         std::vector<glm::vec3> centres;
     };
-    // One box in one list.  Lists hold them by rank, then index.
+    // One box in one list.  Every list holds them by rank, then index.
     struct candidate {
         glm::vec3 centre;
         glm::vec3 half_extent;
         std::uint32_t rank;
         std::uint32_t index;
     };
-    // Per axis, the lowest and the highest point the strict test puts
-    // inside a box: every point it holds lies between them.
-    struct inside {
+    // A box that holds some point: per axis its lowest and highest inside
+    // float, and whether the grid lists it.
+    struct held_box {
         glm::vec3 low;
         glm::vec3 high;
         std::uint32_t rank;
         std::uint32_t index;
+        bool gridded;
+    };
+    // Half cells of a box along the three axes, [low, high].
+    struct half_cell_span {
+        std::int64_t low[3];
+        std::int64_t high[3];
     };
 
     // True when objects_ lists the collidable objects of scene_objects, in
@@ -80,61 +91,70 @@ private:
     void index_collidable_objects();
     // Copies the object's boxes when they differ from the copy; true then.
     static bool copy_if_changed(indexed_object& entry);
-    // Finds the inside of every box that holds any point.
-    void find_insides();
-    // Cell edges and boundary shifts that cover every inside.
+    static bool removes_only(const std::vector<glm::vec3>& before,
+                             const std::vector<glm::vec3>& after, std::size_t index);
+    void retire(std::size_t rank, std::size_t index);
+    void build_grid();
+    // Every box that holds a point, in rank and index order.
+    void find_held_boxes();
+    // Cell edge, boundaries and extent of the grid along each axis.
     void place_grid();
-    // Where v lies along an axis, in half cells from the grid's lowest
-    // corner: the query's arithmetic.  In double, the product and the sum
-    // are exact unless v has bits below 2^-30 of a cell, so a boundary on a
-    // face splits it cleanly.  Correctness needs only that the rounding never
-    // puts a larger v in a lower half cell, which holds always.
-    double grid_coordinate(int axis, float v) const
+    double best_shift(int axis);
+    std::int64_t cells_spanned(const held_box& box) const;
+    // The outside list: in rank and index order, each object that is not
+    // boxes and each box the grid does not list.
+    void list_outside();
+    void fill_cells();
+    // The grid coordinate of v, in half cells: non-decreasing in v, and the
+    // same arithmetic for the boxes and the queries.
+    double grid_coordinate(int axis, double v) const
     {
-        return static_cast<double>(v) * inverse_half_cell_[axis] + offset_[axis];
+        return v * inverse_half_cell_[axis] + offset_[axis];
     }
-    std::int64_t half_cell_along(int axis, float v) const;
+    std::int64_t half_cell_along(int axis, double v) const;
+    half_cell_span span_of(const held_box& box) const;
     std::size_t cell_index(std::int64_t x, std::int64_t y, std::int64_t z) const
     {
-        return static_cast<std::size_t>((z * cells_[1] + y) * cells_[0] + x);
+        return static_cast<std::size_t>(((z - first_cell_[2]) * cells_[1] + (y - first_cell_[1])) *
+                                            cells_[0] +
+                                        (x - first_cell_[0]));
     }
     // Which of a split cell's eight lists holds half cell (hx, hy, hz).
     static std::uint32_t half_cell_slot(std::int64_t hx, std::int64_t hy, std::int64_t hz)
     {
         return static_cast<std::uint32_t>((hx & 1) | (hy & 1) << 1 | (hz & 1) << 2);
     }
-    // visit(low, high, candidate) for every box that holds any point, in
-    // rank and index order, with its half cells counted from the grid's
-    // lowest corner.
-    template <typename Visit>
-    void visit_boxes(Visit visit) const;
-    // visit(list, candidate) for every list a box belongs in.
+    // visit(list, candidate) for every list a gridded box belongs in.
     template <typename Visit>
     void visit_box_lists(Visit visit) const;
-    void build_grid();
+    candidate candidate_of(const held_box& box) const;
     // The candidates for the point as [begin, end); empty outside the grid,
     // for NaN and for an empty cell.
     std::pair<const candidate*, const candidate*> cell_of(glm::vec3 point) const;
-    // first_strike when some collidable object answers for itself.
-    strike first_strike_in_order(glm::vec3 point) const;
+    // The outside list's answer for the point, where it comes before the
+    // grid's answer `found`.
+    strike first_outside_strike(glm::vec3 point, strike found) const;
 
     std::vector<indexed_object> objects_;
-    std::size_t ungridded_ = 0;
-    // The inside of every box that holds any point, in rank and index
-    // order.  Rebuilt with the grid.
-    std::vector<inside> insides_;
+    // Some box was retired in place since the last build.
+    bool retired_ = false;
+    // Rebuilt with the grid.
+    std::vector<held_box> held_;
+    std::vector<candidate> outside_;
     // The grid.  Along an axis, v lies in half cell h = floor(v *
-    // inverse_half_cell_ + offset_), in cell h >> 1.  The edge is a power
-    // of two and the offset a whole number of cells plus a shift of a few
-    // eighths, so the boundaries fall exactly where the shift puts them.  A
-    // cell that lists many boxes has a list per half cell (eight), any
-    // other one list; list l holds candidates_[list_start_[l] ..
-    // list_start_[l + 1]).
+    // inverse_half_cell_ + offset_), in cell h >> 1, and the grid covers
+    // cells first_cell_ to first_cell_ + cells_ - 1.  The edge is a power of
+    // two and the offset a shift of a few eighths of a cell, chosen so that
+    // few boxes cross a boundary.  A cell that lists many boxes has a list
+    // per half cell (eight), any other one list; list l holds
+    // candidates_[list_start_[l] .. list_start_[l + 1]).
     double inverse_half_cell_[3] = {1.0, 1.0, 1.0};
     double offset_[3] = {0.0, 0.0, 0.0};
+    std::int64_t first_cell_[3] = {0, 0, 0};
     std::int64_t cells_[3] = {0, 0, 0};
-    // 2 * cells_, for the range test.
-    double half_cells_[3] = {0.0, 0.0, 0.0};
+    // The grid's ends in grid coordinates, for the range test.
+    double low_edge_[3] = {0.0, 0.0, 0.0};
+    double high_edge_[3] = {0.0, 0.0, 0.0};
     // Per cell, its first list, with split_cell set when it has eight.
     static constexpr std::uint32_t split_cell = 0x80000000u;
     std::vector<std::uint32_t> cell_list_;
@@ -145,20 +165,26 @@ private:
     std::vector<std::uint64_t> occupied_;
 };
 
+// floor(v) for a v well inside the range of std::int64_t.
+inline std::int64_t floor_to_int(double v)
+{
+    const auto t = static_cast<std::int64_t>(v);
+    return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+
 inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
     glm::vec3 point) const
 {
-    // The same arithmetic as half_cell_along.  Written so that NaN fails too.
     const double x = grid_coordinate(0, point.x);
     const double y = grid_coordinate(1, point.y);
     const double z = grid_coordinate(2, point.z);
-    if (!(x >= 0.0 && x < half_cells_[0] && y >= 0.0 && y < half_cells_[1] && z >= 0.0 &&
-          z < half_cells_[2]))
+    // Written so that NaN fails too.
+    if (!(x >= low_edge_[0] && x < high_edge_[0] && y >= low_edge_[1] && y < high_edge_[1] &&
+          z >= low_edge_[2] && z < high_edge_[2]))
         return {nullptr, nullptr};
-    // Not negative here: truncation is the floor.
-    const auto hx = static_cast<std::int64_t>(x);
-    const auto hy = static_cast<std::int64_t>(y);
-    const auto hz = static_cast<std::int64_t>(z);
+    const std::int64_t hx = floor_to_int(x);
+    const std::int64_t hy = floor_to_int(y);
+    const std::int64_t hz = floor_to_int(z);
     const std::size_t c = cell_index(hx >> 1, hy >> 1, hz >> 1);
     if ((occupied_[c / 64] & (std::uint64_t{1} << (c % 64))) == 0)
         return {nullptr, nullptr};
@@ -170,12 +196,15 @@ inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> b
 
 inline strike broad_phase::first_strike(glm::vec3 point) const
 {
-    if (ungridded_ != 0)
-        return first_strike_in_order(point);
+    strike found;
     for (auto [next, end] = cell_of(point); next != end; ++next)
-        if (box_contains(next->centre, next->half_extent, point, 0.0f))
-            return {objects_[next->rank].object, static_cast<int>(next->index), next->rank};
-    return {};
+        if (box_contains(next->centre, next->half_extent, point, 0.0f)) {
+            found = {objects_[next->rank].object, static_cast<int>(next->index), next->rank};
+            break;
+        }
+    if (outside_.empty())
+        return found;
+    return first_outside_strike(point, found);
 }
 
 // What the plain scan answers: every collidable object's collision_index in

@@ -23,8 +23,11 @@ void collision_detection_pass()
 {
     yield_to_waiters(projectiles.lock_waits);
     const lock_wait_guard guard(projectiles.lock, projectiles.lock_waits);
-    collision_grid.refresh();
     const std::size_t n = projectiles.locations.size();
+    // With no shot, no other object's lock is taken.
+    if (n == 0)
+        return;
+    collision_grid.refresh();
     for (std::size_t i = 0; i < n; ++i) {
         const strike found = collision_grid.first_strike(projectiles.locations[i]);
         if (found.object == nullptr)

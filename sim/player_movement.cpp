@@ -45,7 +45,7 @@ void check_still_standing(gameobject& object, glm::vec3 eye)
 {
     const std::lock_guard guard(object.lock);
     std::size_t index = 0;
-    if (standing_index_in(object, index) && !object.on_top_of_locked(eye, index, player_height))
+    if (standing_index_in(object, index) && !object.on_top_of(eye, index, player_height))
         stop_standing_on(object);
 }
 
@@ -56,13 +56,13 @@ void check_still_standing(gameobject& object, glm::vec3 eye)
 bool land_on(gameobject& object, std::size_t found, glm::vec3 eye, float& top)
 {
     const std::lock_guard guard(object.lock);
+    const std::size_t count = object.locations.size();
     std::size_t index = found;
-    if (!object.on_top_of_locked(eye, index, player_height)) {
+    if (index >= count || !object.on_top_of(eye, index, player_height)) {
         index = 0;
-        while (index < object.locations.size() &&
-               !object.on_top_of_locked(eye, index, player_height))
+        while (index < count && !object.on_top_of(eye, index, player_height))
             ++index;
-        if (index == object.locations.size())
+        if (index == count)
             return false;
     }
     top = object.locations[index].y + object.scale.y / 2.0f;

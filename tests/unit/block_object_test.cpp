@@ -100,6 +100,15 @@ TEST(block_object, overlapping_boxes_answer_the_lowest_index)
     EXPECT_EQ(block.on_top_index({0.4f, 2.5f, 0}, 2.0f), 1);
 }
 
+// A class that overrides on_top_of decides what on_top_index answers.
+TEST(block_object, on_top_index_asks_an_overriding_on_top_of_from_the_lowest_index)
+{
+    scripted_top_block block(glm::vec3(2.0f), {{0, 0, 0}, {0, 0, 0}, {50, 50, 50}, {0, 0, 0}});
+    block.stands = {false, false, true, true};
+    EXPECT_EQ(block.on_top_index({0, 2.5f, 0}, 2.0f), 2);
+    EXPECT_EQ(block.asked, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 TEST(block_object, empty_object_answers_no_instance)
 {
     test_block block(glm::vec3(2.0f));

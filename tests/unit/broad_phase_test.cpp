@@ -4,6 +4,8 @@
 // locations between passes that nobody announces.
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -112,7 +114,9 @@ std::vector<glm::vec3> odd_points()
             {10, 3, -40}, {-30, 0, 0}, {-40, 0, 20}, {-10, 5, 10}};
 }
 
-void expect_same_answers(const std::vector<glm::vec3>& points)
+// Without `struck_count`, the points must strike some box; with it, they
+// may not, and it receives how many did.
+void expect_same_answers(const std::vector<glm::vec3>& points, int* struck_count = nullptr)
 {
     broad_phase grid;
     grid.refresh();
@@ -125,7 +129,9 @@ void expect_same_answers(const std::vector<glm::vec3>& points)
         struck += expected.object != nullptr ? 1 : 0;
     }
     // The set must exercise both answers to prove anything.
-    if (points.size() > 100) {
+    if (struck_count != nullptr) {
+        *struck_count = struck;
+    } else if (points.size() > 100) {
         EXPECT_GT(struck, 0);
     }
 }
@@ -217,6 +223,152 @@ TEST_F(grid_vs_scan, boxes_sharing_faces_at_inexact_floats_agree)
     for (const glm::vec3 p : random_points({-0.6f, -2.0f, -0.5f}, {0.6f, 2.0f, 0.5f}, 20000))
         points.push_back(p);
     expect_same_answers(points);
+}
+
+// One collidable box object of a test scene.
+struct box_spec {
+    glm::vec3 scale;
+    std::vector<glm::vec3> at;
+};
+
+// The 200 bricks of the wall (x 0..18, y -10..8, z 0..2, edge 2).
+box_spec brick_wall()
+{
+    box_spec wall{glm::vec3(2.0f), {}};
+    for (int x = 0; x <= 18; x += 2)
+        for (int y = -10; y <= 8; y += 2)
+            for (int z = 0; z <= 2; z += 2)
+                wall.at.emplace_back(x, y, z);
+    return wall;
+}
+
+// Builds the objects, in scene order, and checks the grid against the scan
+// on and around every box, on odd points, and over the wall.
+void expect_same_answers_in(const std::vector<box_spec>& specs, int* struck_count = nullptr)
+{
+    std::vector<std::unique_ptr<test_block>> blocks;
+    scene_objects.clear();
+    for (const box_spec& spec : specs) {
+        blocks.push_back(std::make_unique<test_block>(spec.scale));
+        blocks.back()->locations = spec.at;
+        scene_objects.push_back(blocks.back().get());
+    }
+    std::vector<glm::vec3> points = faces_and_corners();
+    for (const glm::vec3 p : odd_points())
+        points.push_back(p);
+    for (const glm::vec3 p : random_points({-2, -12, -2}, {20, 10, 4}, 2000))
+        points.push_back(p);
+    expect_same_answers(points, struck_count);
+    scene_objects.clear();
+}
+
+struct odd_scene {
+    const char* name;
+    std::vector<box_spec> (*objects)();
+};
+
+void PrintTo(const odd_scene& scene, std::ostream* out) { *out << scene.name; }
+
+const float minus_zero = -0.0f;
+const float subnormal = std::numeric_limits<float>::denorm_min();
+
+const odd_scene odd_scenes[] = {
+    {"tiny_box_ending_just_below_zero",
+     [] { return std::vector<box_spec>{{{2e-30f, 2, 2}, {{-1e-30f, 0, 0}}}, brick_wall()}; }},
+    {"far_boxes_beside_the_bricks",
+     [] {
+         return std::vector<box_spec>{
+             {glm::vec3(2.0f), {{1e20f, 0, 0}, {0, 0, -3e20f}, {-1e30f, 5, 5}}}, brick_wall(),
+             {glm::vec3(2.0f), {{4, 0, 0}, {1e21f, 1e21f, 1e21f}}}};
+     }},
+    {"zero_scale_object_before_the_bricks",
+     [] { return std::vector<box_spec>{{{0, 2, 2}, {{0, 0, 0}, {4, 0, 0}}}, brick_wall()}; }},
+    {"negative_zero_scales",
+     [] {
+         return std::vector<box_spec>{{{minus_zero, 2, 2}, {{0, 0, 0}}},
+                                      {{2, minus_zero, minus_zero}, {{2, 0, 0}}}, brick_wall()};
+     }},
+    {"negative_scale", [] { return std::vector<box_spec>{{{-2, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
+    {"nan_and_infinite_centres",
+     [] {
+         box_spec wall = brick_wall();
+         wall.at.insert(wall.at.begin() + 3, {nan, 0, 0});
+         wall.at.insert(wall.at.begin() + 7, {inf, 0, 0});
+         wall.at.insert(wall.at.begin() + 9, {0, -inf, 0});
+         return std::vector<box_spec>{wall};
+     }},
+    {"nan_scale", [] { return std::vector<box_spec>{{{nan, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
+    {"infinite_scales",
+     [] {
+         return std::vector<box_spec>{{{inf, 2, 2}, {{0, 0, 0}, {3e38f, 4, 0}}},
+                                      {glm::vec3(inf), {{1e30f, 0, 0}}}, brick_wall()};
+     }},
+    {"subnormal_scales_and_centres",
+     [] {
+         return std::vector<box_spec>{{glm::vec3(subnormal), {{0, 0, 0}, {subnormal, 0, 0}}},
+                                      {glm::vec3(1e-38f), {{-subnormal, 1e-39f, 0}}},
+                                      brick_wall()};
+     }},
+    {"huge_boxes_over_the_bricks",
+     [] {
+         return std::vector<box_spec>{brick_wall(), {glm::vec3(1e6f), {{0, 0, 0}}},
+                                      {glm::vec3(3e38f), {{5, 5, 5}}}};
+     }},
+    {"boxes_at_the_ends_of_float",
+     [] {
+         return std::vector<box_spec>{
+             {glm::vec3(2.0f), {{3.4e38f, 0, 0}, {-3.4e38f, 0, 0}, {0, 3.4e38f, -3.4e38f}}},
+             brick_wall()};
+     }},
+    {"many_boxes_in_one_place",
+     [] { return std::vector<box_spec>{{glm::vec3(2.0f), std::vector<glm::vec3>(600, {1, 1, 1})}}; }},
+};
+
+class odd_scenes_table : public grid_vs_scan, public testing::WithParamInterface<odd_scene> {};
+
+TEST_P(odd_scenes_table, grid_answers_as_the_scan) { expect_same_answers_in(GetParam().objects()); }
+
+INSTANTIATE_TEST_SUITE_P(scenes, odd_scenes_table, testing::ValuesIn(odd_scenes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scenes of mixed boxes: ordinary and odd scales and centres, overlapping,
+// far apart, in several objects.
+std::vector<box_spec> random_scene(std::mt19937& generator)
+{
+    const float odd_values[] = {0.0f, minus_zero, 1e-30f, -1e-30f, subnormal, 2e-30f, 1e20f,
+                                -1e20f, 3e38f, nan, inf, -inf, 0.1f, 0.3f, 4096.0f, 4097.0f};
+    std::uniform_int_distribution<int> small(-12, 12);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(odd_values)) - 1);
+    std::uniform_int_distribution<int> chance(0, 99);
+    const auto value = [&](int odd_percent, float unit) {
+        return chance(generator) < odd_percent ? odd_values[pick(generator)]
+                                               : unit * static_cast<float>(small(generator));
+    };
+    std::vector<box_spec> scene(std::uniform_int_distribution<int>(1, 4)(generator));
+    for (box_spec& object : scene) {
+        object.scale = {std::fabs(value(10, 0.5f)), std::fabs(value(10, 0.5f)),
+                        std::fabs(value(10, 0.5f))};
+        const int count = std::uniform_int_distribution<int>(0, 30)(generator);
+        for (int i = 0; i < count; ++i)
+            object.at.emplace_back(value(5, 0.5f), value(5, 0.5f), value(5, 0.5f));
+    }
+    return scene;
+}
+
+TEST_F(grid_vs_scan, random_scenes_of_mixed_boxes_agree)
+{
+    std::mt19937 generator(7);
+    int scenes_struck = 0;
+    for (int scene = 0; scene < 400; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        int struck = 0;
+        expect_same_answers_in(random_scene(generator), &struck);
+        scenes_struck += struck > 0 ? 1 : 0;
+        if (HasFatalFailure())
+            return;
+    }
+    // Most scenes hold boxes that some point strikes.
+    EXPECT_GT(scenes_struck, 200);
 }
 
 TEST_F(grid_vs_scan, an_empty_scene_and_empty_objects_strike_nothing)

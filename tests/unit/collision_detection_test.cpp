@@ -1,4 +1,8 @@
 // collision_detection_test.cpp - one collision pass over the shots.
+#include <chrono>
+#include <future>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "game_state.h"
@@ -84,6 +88,30 @@ TEST_F(collision_pass, a_shot_in_a_target_destroys_it_before_a_wall_behind_it)
     EXPECT_TRUE(wall.hits.empty());
     collision_detection_pass();  // the stopped shot now lies only in the wall
     EXPECT_EQ(wall.hits.size(), 1u);
+}
+
+// With no shot in flight a pass needs no other object: it must finish while
+// another thread holds the wall's and the targets' locks.
+TEST_F(collision_pass, an_empty_pass_takes_no_lock_but_the_projectiles_one)
+{
+    counting_block wall(glm::vec3(2.0f), {{0, 0, 0}});
+    targets.locations = {{0, 0, 0}};
+    scene_objects = {&projectiles, &targets, &wall};
+    shoot(glm::vec3(0.0f));
+    collision_detection_pass();  // the grid now knows both objects
+    projectiles.locations.clear();
+    projectiles.velocities.clear();
+    projectiles.lifetimes.clear();
+    projectiles.explodes.clear();
+    std::unique_lock hold_wall(wall.lock);
+    std::unique_lock hold_targets(targets.lock);
+    auto pass = std::async(std::launch::async, collision_detection_pass);
+    // Generous: a pass that waits for either lock never finishes.
+    const bool finished = pass.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    hold_targets.unlock();
+    hold_wall.unlock();
+    pass.wait();
+    EXPECT_TRUE(finished);
 }
 
 }  // namespace

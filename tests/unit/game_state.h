@@ -3,6 +3,8 @@
 // start-up values before and after every test.
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/player.h"
@@ -45,6 +47,19 @@ struct test_block : block_object {
         locations = at;
         collidable = true;
     }
+};
+
+// Boxes whose on_top_of answers from a script instead of the geometry, and
+// records every index it is asked about: proves who asks it.
+struct scripted_top_block : test_block {
+    using test_block::test_block;
+    bool on_top_of(glm::vec3, std::size_t index, float) override
+    {
+        asked.push_back(index);
+        return index < stands.size() && stands[index];
+    }
+    std::vector<bool> stands;
+    std::vector<std::size_t> asked;
 };
 
 // A plain gameobject with the base behaviour of every operation.

@@ -161,6 +161,26 @@ TEST_F(player_movement, walking_off_clears_standing_and_the_fall_starts_next_pas
     EXPECT_FLOAT_EQ(camera_position.load().y, 3.0f - 0.0001f);
 }
 
+// While standing, the object stood on decides through its own on_top_of,
+// asked about the index stood on.
+TEST_F(player_movement, standing_asks_the_on_top_of_of_the_object_stood_on)
+{
+    scripted_top_block block(glm::vec3(2.0f), {{0, 0, 0}, {40, 0, 0}});
+    scene_objects.push_back(&block);
+    start_at({0.0f, 3.0f, 0.0f});  // over instance 0 by the geometry
+    {
+        const std::lock_guard guard(block.lock);
+        start_standing(block, 1);
+    }
+    block.stands = {false, true};
+    passes(3);
+    EXPECT_EQ(standing_on.load(), &block);
+    EXPECT_EQ(block.asked, (std::vector<std::size_t>{1, 1, 1}));
+    block.stands = {true, false};
+    passes(1);
+    EXPECT_EQ(standing_on.load(), nullptr);
+}
+
 TEST_F(player_movement, a_fall_lands_exactly_on_the_floor_level)
 {
     start_at({0.0f, 2.0005f, 0.0f});
