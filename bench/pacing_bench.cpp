@@ -1,32 +1,41 @@
-// pacing_bench.cpp - runs the four worker loops with the full scene for a
-// few seconds and prints each loop's achieved passes per second as a
-// fraction of its nominal rate, idle and beside a busy render thread.  For
-// comparison it also runs the plain "sleep for the period less the pass"
-// loop, whose sleeps' late wake-ups add up.
+// pacing_bench.cpp - how closely a loop under the worker loops' rule (sleep
+// for the period less the pass) can keep a 1 ms period on this machine, and
+// how closely the game's four loops come to it.
+//
+// First the probe of the platform's limit: a 100 us pass every 1 ms, under
+// the rule alone, with the thread's default timer slack and with the
+// smallest.  It prints the achieved rate as a fraction of the nominal one
+// and how late each sleep woke (median, p90, p99): the rule loses every
+// late wake-up, so this rate is the ceiling of the 1 ms loops.  Then the
+// four loops with the full scene, idle and beside a busy render thread,
+// with the same two slacks (each thread keeps the kernel's slices alike).
 //
 // Usage: pacing_bench [seconds per run, default 3]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
+
 #include "app/player.h"
 #include "app/scene_setup.h"
-#include "game/fragment.h"
-#include "game/projectile.h"
-#include "game/target.h"
 #include "sim/collision_detection.h"
 #include "sim/pacing.h"
 #include "sim/player_movement.h"
+#include "sim/wake_hints.h"
 #include "sim/worker_loops.h"
 
 namespace {
 
 using std::chrono::microseconds;
 using steady = std::chrono::steady_clock;
+
+constexpr microseconds probe_period{1000};
+constexpr microseconds probe_pass{100};
 
 struct worker_loop {
     const char* name;
@@ -35,20 +44,63 @@ struct worker_loop {
 };
 
 const worker_loop loops[] = {
-    {"player_movement", player_movement_period, player_movement_pass},
-    {"object_movement", object_movement_period, object_movement_pass},
+    {"player", player_movement_period, player_movement_pass},
+    {"object", object_movement_period, object_movement_pass},
     {"animation", animation_period, animation_pass},
-    {"collision_detection", collision_detection_period, collision_detection_pass},
+    {"collision", collision_detection_period, collision_detection_pass},
 };
 
-// The loop shape without a deadline: each sleep's lateness is lost.
-void run_plain_sleep(microseconds period, const std::function<void()>& pass)
+// The slack this process started with: the kernel's default for it.
+const long default_slack_ns = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+
+void use_slack(bool smallest)
 {
-    while (shutdown_flag.load() == 0) {
-        const auto start = steady::now();
-        pass();
-        std::this_thread::sleep_for(period - (steady::now() - start));
-    }
+    if (smallest)
+        request_timer_slack(smallest_timer_slack);
+    else
+        prctl(PR_SET_TIMERSLACK, default_slack_ns, 0, 0, 0);
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void probe(bool smallest_slack, double seconds)
+{
+    std::vector<steady::time_point> starts;
+    starts.reserve(static_cast<std::size_t>(seconds * 2000.0));
+    shutdown_flag = 0;
+    std::thread runner([&] {
+        use_slack(smallest_slack);
+        request_short_slice(worker_slice);
+        const steady::time_point stop = steady::now() + std::chrono::duration_cast<steady::duration>(
+                                                            std::chrono::duration<double>(seconds));
+        run_paced(probe_period, [&] {
+            const steady::time_point start = steady::now();
+            starts.push_back(start);
+            while (steady::now() - start < probe_pass) {
+            }
+            if (start >= stop)
+                shutdown_flag = 1;
+        });
+    });
+    runner.join();
+    shutdown_flag = 0;
+    std::vector<double> lateness_us;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        lateness_us.push_back(
+            std::chrono::duration<double, std::micro>(starts[i] - starts[i - 1] - probe_period)
+                .count());
+    const double elapsed = std::chrono::duration<double>(starts.back() - starts.front()).count();
+    std::printf("probe  %-8s rate %.3f  wake-up late: median %.0f us, p90 %.0f us, p99 %.0f us\n",
+                smallest_slack ? "smallest" : "default",
+                static_cast<double>(starts.size() - 1) / (elapsed * 1e6 / probe_period.count()),
+                percentile(lateness_us, 0.5), percentile(lateness_us, 0.9),
+                percentile(lateness_us, 0.99));
 }
 
 // Keeps one core busy the way rendering does: lock, copy, compute.
@@ -66,38 +118,33 @@ void busy_render(const std::atomic<bool>& running)
     }
 }
 
-void run(bool deadline_pacing, bool with_render, double seconds)
+void run_loops(bool smallest_slack, bool with_render, double seconds)
 {
     shutdown_flag = 0;
-    std::vector<std::atomic<long>> counts(std::size(loops));
+    std::vector<std::atomic<std::uint64_t>> counts(std::size(loops));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < std::size(loops); ++i) {
         const worker_loop loop = loops[i];
-        std::atomic<long>& count = counts[i];
-        auto counted = [loop, &count] {
-            loop.pass();
-            ++count;
-        };
-        threads.emplace_back([=] {
-            if (deadline_pacing)
-                run_paced(loop.period, counted);
-            else
-                run_plain_sleep(loop.period, counted);
+        std::atomic<std::uint64_t>& count = counts[i];
+        threads.emplace_back([=, &count] {
+            use_slack(smallest_slack);
+            request_short_slice(worker_slice);
+            run_paced(loop.period, loop.pass, &count);
         });
     }
     std::atomic<bool> rendering{with_render};
     std::thread render(busy_render, std::cref(rendering));
 
-    const auto start = steady::now();
+    const steady::time_point start = steady::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     shutdown_flag = 1;
-    for (auto& t : threads)
+    for (std::thread& t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(steady::now() - start).count();
     rendering = false;
     render.join();
 
-    std::printf("%-14s %-12s", deadline_pacing ? "deadline" : "plain sleep",
+    std::printf("loops  %-8s %-12s", smallest_slack ? "smallest" : "default",
                 with_render ? "busy render" : "idle");
     for (std::size_t i = 0; i < std::size(loops); ++i) {
         const double nominal = elapsed * 1e6 / static_cast<double>(loops[i].period.count());
@@ -111,13 +158,15 @@ void run(bool deadline_pacing, bool with_render, double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    std::printf("passes per second / nominal, %.1f s per run; default slack %ld ns\n", seconds,
+                default_slack_ns);
+    for (const bool smallest : {false, true})
+        probe(smallest, seconds);
     reset_player_state();
     game_scene scene;
     assemble_scene(scene);
-    std::printf("achieved passes per second / nominal, %.1f s per run\n", seconds);
-    for (const bool with_render : {false, true}) {
-        run(true, with_render, seconds);
-        run(false, with_render, seconds);
-    }
+    for (const bool with_render : {false, true})
+        for (const bool smallest : {false, true})
+            run_loops(smallest, with_render, seconds);
     return 0;
 }

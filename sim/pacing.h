@@ -1,12 +1,11 @@
 // pacing.h - the fixed-period loop shape every worker thread shares.
 //
-// Each pass is scheduled against a deadline that advances by one period per
-// pass on the steady clock, so the late wake-ups of individual sleeps are
-// absorbed instead of adding up.  A pass that ends a whole period or more
-// past its deadline is not made up: the schedule restarts from the end of
-// that pass, and the next pass follows at once.  Nothing sleeps after an
-// overrun; the collision pass lets the threads waiting for the projectiles'
-// lock go first instead (yield_to_waiters).
+// One pass at a time: note the start, run the pass, note the end; a pass
+// shorter than the period is followed by a sleep for the rest of it (until
+// its start plus the period), a longer one by the next pass at once.
+// Nothing carries over from one pass to the next, so a late wake-up or an
+// overrun is lost, never made up.  The clock is the steady one: a change of
+// the wall clock must not stretch or cut a pause.
 #pragma once
 
 #include <atomic>
@@ -18,35 +17,29 @@
 // tests it at the top of each pass.
 extern std::atomic<int> shutdown_flag;
 
-class pass_schedule {
-public:
-    using clock = std::chrono::steady_clock;
-
-    explicit pass_schedule(std::chrono::microseconds period, clock::time_point start = clock::now());
-
-    // The deadline of the next pass, given when the current one ended; a
-    // deadline at or before pass_end means "at once".
-    clock::time_point next_deadline(clock::time_point pass_end);
-
-private:
-    std::chrono::microseconds period_;
-    clock::time_point deadline_;
-};
+// How long to sleep after a pass that took `took`: the rest of the period,
+// or zero when the pass took the whole period or longer.
+constexpr std::chrono::nanoseconds pause_after(std::chrono::nanoseconds took,
+                                               std::chrono::microseconds period)
+{
+    return took < period ? period - took : std::chrono::nanoseconds::zero();
+}
 
 // Repeats pass() every period until shutdown_flag is set, counting each
-// finished pass in `passes` when given.
-template <typename Pass>
+// finished pass in `passes` when given.  Clock is the steady clock but for
+// tests that watch the loop's own readings.
+template <typename Clock = std::chrono::steady_clock, typename Pass>
 void run_paced(std::chrono::microseconds period, Pass pass,
                std::atomic<std::uint64_t>* passes = nullptr)
 {
-    pass_schedule schedule(period);
     while (shutdown_flag.load() == 0) {
+        const typename Clock::time_point start = Clock::now();
         pass();
         if (passes != nullptr)
             passes->fetch_add(1);
-        const pass_schedule::clock::time_point end = pass_schedule::clock::now();
-        const pass_schedule::clock::time_point deadline = schedule.next_deadline(end);
-        if (deadline > end)
-            std::this_thread::sleep_until(deadline);
+        const typename Clock::time_point end = Clock::now();
+        const std::chrono::nanoseconds pause = pause_after(end - start, period);
+        if (pause > std::chrono::nanoseconds::zero())
+            std::this_thread::sleep_for(pause);
     }
 }

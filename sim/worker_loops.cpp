@@ -10,7 +10,7 @@
 #include "sim/collision_detection.h"
 #include "sim/pacing.h"
 #include "sim/player_movement.h"
-#include "sim/thread_slice.h"
+#include "sim/wake_hints.h"
 
 namespace {
 
@@ -53,12 +53,11 @@ worker_pass_counts worker_passes;
 
 namespace {
 
-// Every worker thread: short scheduler slices, so it wakes on time, then
-// the paced loop.
+// Every worker thread: the hints that wake it on time, then the paced loop.
 template <typename Pass>
 void run_worker(std::chrono::microseconds period, Pass pass, std::atomic<std::uint64_t>& passes)
 {
-    request_short_slice(worker_slice);
+    request_worker_wake_hints();
     run_paced(period, pass, &passes);
 }
 
