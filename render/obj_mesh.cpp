@@ -64,6 +64,14 @@ bool starts_statement(const char* line, const char* end, const char* word)
            is_blank(line[length]);
 }
 
+// Where the parser stops reading a line: it reads each line as a C string,
+// so a NUL byte ends it early.
+const char* parsed_end(const char* line, const char* end)
+{
+    const void* nul = std::memchr(line, '\0', static_cast<std::size_t>(end - line));
+    return nul != nullptr ? static_cast<const char*>(nul) : end;
+}
+
 obj_line classify(const char* line, const char* end)
 {
     while (line < end && is_blank(*line))
@@ -79,14 +87,14 @@ obj_line classify(const char* line, const char* end)
 }
 
 // Corners on a face line, counted as the parser does: runs of non-blank
-// characters after "f", up to the line's end or a NUL byte.
+// characters after "f".
 long face_corners(const char* line, const char* end)
 {
     while (line < end && is_blank(*line))
         ++line;
     long corners = 0;
     bool in_corner = false;
-    for (const char* c = line + 1; c < end && *c != '\0'; ++c) {
+    for (const char* c = line + 1; c < end; ++c) {
         if (!in_corner && !is_blank(*c))
             ++corners;
         in_corner = !is_blank(*c);
@@ -136,8 +144,13 @@ std::string add_face(long corners, mesh_cost& cost)
     return {};
 }
 
-std::string add_attribute(mesh_cost& cost)
+// Adds one v, vt or vn record, the only statements whose numbers the
+// parser reads as reals; a reason when one would overflow its exponent or
+// the budget is passed.
+std::string add_attribute(const char* line, const char* end, mesh_cost& cost)
 {
+    if (longest_exponent(line, end) > static_cast<std::size_t>(max_exponent_digits))
+        return "exponent of more than " + std::to_string(max_exponent_digits) + " digits";
     if (++cost.attributes > max_mesh_attributes)
         return "more than " + std::to_string(max_mesh_attributes) + " v, vt and vn records";
     return {};
@@ -149,6 +162,10 @@ std::string add_attribute(mesh_cost& cost)
 // it (a tag asks for 8192 values per count however short its line, a skin
 // weight turns any number into an int unchecked, groups and materials cost
 // a shape each).  Lines end as the parser ends them: LF, CR LF or a lone CR.
+// The checks read only what the parser will: a comment (a line whose first
+// character after blanks is '#') or a statement made one costs nothing,
+// whatever it holds, and nothing past a NUL byte counts.  A '#' later in a
+// line starts no comment for the parser, so the checks read on past it.
 std::string screen_text(std::string& text)
 {
     mesh_cost cost;
@@ -158,18 +175,11 @@ std::string screen_text(std::string& text)
         char* end = at;
         while (end < stop && *end != '\n' && *end != '\r')
             ++end;
+        const char* const parsed = parsed_end(at, end);
         std::string reason;
-        if (longest_exponent(at, end) > static_cast<std::size_t>(max_exponent_digits))
-            reason = "exponent of more than " + std::to_string(max_exponent_digits) + " digits";
-        switch (classify(at, end)) {
-        case obj_line::face:
-            if (reason.empty())
-                reason = add_face(face_corners(at, end), cost);
-            break;
-        case obj_line::attribute:
-            if (reason.empty())
-                reason = add_attribute(cost);
-            break;
+        switch (classify(at, parsed)) {
+        case obj_line::face: reason = add_face(face_corners(at, parsed), cost); break;
+        case obj_line::attribute: reason = add_attribute(at, parsed, cost); break;
         case obj_line::unused: *at = '#'; break;
         case obj_line::nothing: break;
         }

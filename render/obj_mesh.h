@@ -43,8 +43,8 @@ inline constexpr long max_mesh_attributes = 3000000;
 inline constexpr long max_triangulation_work = 16L << 20;
 inline constexpr int max_face_corners = 500;
 
-// Most digits an exponent may have ("1e123456789"): the parser's exponent is
-// an int, and ten digits can overflow it.
+// Most digits an exponent in a v, vt or vn record may have ("1e123456789"):
+// the parser's exponent is an int, and ten digits can overflow it.
 inline constexpr int max_exponent_digits = 9;
 
 // Appends the file's vertices and indices; 0 on success, 1 on failure (with

@@ -44,7 +44,7 @@ struct on_top_case {
 
 class on_top_table : public testing::TestWithParam<on_top_case> {};
 
-TEST_P(on_top_table, figure_stands_within_one_unit_above_the_top_and_inside_the_footprint)
+TEST_P(on_top_table, stands_within_a_unit_above_the_top_inside_the_footprint)
 {
     test_block block(glm::vec3(2.0f), {glm::vec3(0.0f)});
     EXPECT_EQ(block.on_top_of(GetParam().eye, 0, 2.0f), GetParam().stands);

@@ -438,13 +438,6 @@ INSTANTIATE_TEST_SUITE_P(
                               return "polygons past 16777216 corners squared to triangulate at "
                                      "line 514 in " +
                                      path + "\n\n";
-                          }},
-        refused_mesh_case{"exponent_that_overflows_an_int",
-                          [](const temp_dir& d) {
-                              return d.write("m.obj", std::string(triangle_obj) + "v 0e21474836482 0 0\n");
-                          },
-                          [](const std::string& path) {
-                              return "exponent of more than 9 digits at line 6 in " + path + "\n\n";
                           }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -518,6 +511,78 @@ INSTANTIATE_TEST_SUITE_P(
                                return d.write("m.obj", polygons_obj(work_polygons_in_budget));
                            },
                            work_polygons_in_budget * (work_polygon_corners - 2)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A v, vt or vn record holding an exponent of ten digits, after the
+// triangle: refused at its line, 6.
+struct long_exponent_case {
+    const char* label;
+    const char* line;
+};
+
+class long_exponent : public testing::TestWithParam<long_exponent_case> {};
+
+TEST_P(long_exponent, is_refused_at_its_line)
+{
+    const temp_dir dir;
+    const std::string path = dir.write("m.obj", std::string(triangle_obj) + GetParam().line);
+    const mesh_result m = load_mesh(path);
+    EXPECT_EQ(m.result, 1);
+    EXPECT_EQ(m.out, "Loading failed!  exponent of more than 9 digits at line 6 in " + path + "\n\n");
+    EXPECT_TRUE(m.indices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    hostile_files, long_exponent,
+    testing::Values(long_exponent_case{"overflowing_an_int_in_a_position", "v 0e21474836482 0 0\n"},
+                    long_exponent_case{"in_a_texture_coordinate", "vt 0 1E-1234567890\n"},
+                    long_exponent_case{"in_an_indented_normal", " \tvn 0 0 1e+1234567890\n"},
+                    // The parser takes '#' for a comment only first on a line.
+                    long_exponent_case{"after_a_hash_in_a_position", "v 0 0 0 # 1e1234567890\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+std::string face_line(int corners)
+{
+    std::string line = "f";
+    for (int i = 0; i < corners; ++i)
+        line += " 1/1";
+    return line + "\n";
+}
+
+// A line after the triangle that the parser never reads, or reads only up
+// to a NUL byte: comments and the statements made comments.  The checks
+// skip what the parser skips, so the triangle loads whatever such a line
+// seems to hold.
+struct unread_text_case {
+    const char* label;
+    std::string line;
+};
+
+class unread_text : public testing::TestWithParam<unread_text_case> {};
+
+TEST_P(unread_text, is_never_checked)
+{
+    const temp_dir dir;
+    const mesh_result m = load_mesh(dir.write("m.obj", triangle_obj + GetParam().line));
+    EXPECT_EQ(m.result, 0);
+    EXPECT_EQ(m.out, "");
+    EXPECT_EQ(m.indices.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    hostile_files, unread_text,
+    testing::Values(
+        unread_text_case{"comment_like_a_long_exponent", "# scan_e12345678901 export\n"},
+        unread_text_case{"indented_comment_like_a_long_exponent", " \t#e-12345678901\n"},
+        unread_text_case{"object_name_like_a_long_exponent", "o scan_e12345678901\n"},
+        unread_text_case{"group_name_like_a_long_exponent", "g part_E+12345678901\n"},
+        unread_text_case{"material_name_like_a_long_exponent", "usemtl e12345678901\n"},
+        unread_text_case{"long_exponent_past_a_nul_in_a_position",
+                         std::string("v 0 0 0\0 1e12345678901\n", 23)},
+        unread_text_case{"comment_like_a_face_past_the_corner_limit",
+                         "# " + face_line(max_face_corners + 1)},
+        unread_text_case{"line_statement_past_the_corner_limit",
+                         "l" + face_line(max_face_corners + 1).substr(1)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- shader sources ----

@@ -308,7 +308,7 @@ protected:
     }
 };
 
-TEST_P(standing_table, the_player_stays_on_the_same_instance_wherever_it_goes)
+TEST_P(standing_table, stays_on_its_instance_wherever_it_goes)
 {
     play();
     const standing_case& c = GetParam();
