@@ -41,7 +41,7 @@ void PrintTo(const pause_case& c, std::ostream* out) { *out << c.name; }
 
 class one_pass_rule : public testing::TestWithParam<pause_case> {};
 
-TEST_P(one_pass_rule, a_pass_is_followed_by_the_rest_of_its_period_or_by_nothing)
+TEST_P(one_pass_rule, sleeps_the_rest_of_the_period_or_not_at_all)
 {
     EXPECT_EQ(pause_after(GetParam().took, period), GetParam().pause);
 }
