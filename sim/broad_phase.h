@@ -21,7 +21,9 @@
 // the struck object's hit runs among the queries; after it, the struck
 // object's count and struck instance are compared (see refresh_object),
 // and a removal of the struck instance is retired in place until the next
-// pass rebuilds.
+// pass rebuilds.  The one limit: a hit that moves instances other than the
+// struck one, and keeps the count, is seen at the next pass; no class here
+// does that.
 //
 // Threads: one instance per user, owned by the collision thread (under the
 // projectiles' lock).  refresh and refresh_object read an object's
