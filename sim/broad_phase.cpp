@@ -94,6 +94,13 @@ float lowest_inside(float c, float h)
 // The mirror image: |c - p| and |(-c) - (-p)| round alike.
 float highest_inside(float c, float h) { return -lowest_inside(-c, h); }
 
+// floor(v) for a v well inside the range of std::int64_t.
+std::int64_t floor_to_int(double v)
+{
+    const auto t = static_cast<std::int64_t>(v);
+    return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+
 // visit(hx, hy, hz) for the half cells of `cell` within [low, high].
 template <typename Visit>
 void for_each_half_cell(const std::int64_t* low, const std::int64_t* high,
@@ -325,10 +332,12 @@ void broad_phase::place_grid()
     for (int axis = 0; axis < 3; ++axis) {
         inverse_half_cell_[axis] = std::ldexp(1.0, 1 - edge_exponent[axis]);
         offset_[axis] = best_shift(axis);
-        first_cell_[axis] = half_cell_along(axis, lo[axis]) >> 1;
-        cells_[axis] = any ? (half_cell_along(axis, hi[axis]) >> 1) - first_cell_[axis] + 1 : 0;
-        low_edge_[axis] = static_cast<double>(2 * first_cell_[axis]);
-        high_edge_[axis] = static_cast<double>(2 * (first_cell_[axis] + cells_[axis]));
+        // Cell 0 starts a cell below the lowest box: then every box's grid
+        // coordinates are positive however they round, and a query may
+        // take the floor by truncation.  Whole cells keep the boundaries.
+        offset_[axis] -= static_cast<double>(2 * ((half_cell_along(axis, lo[axis]) >> 1) - 1));
+        cells_[axis] = any ? (half_cell_along(axis, hi[axis]) >> 1) + 1 : 0;
+        half_cells_[axis] = static_cast<double>(2 * cells_[axis]);
     }
     for (held_box& box : held_)
         box.gridded = box.gridded && cells_spanned(box) <= max_cells_per_box;
@@ -451,8 +460,9 @@ void broad_phase::fill_cells()
     });
 }
 
-strike broad_phase::first_outside_strike(glm::vec3 point, strike found) const
+strike broad_phase::first_strike_with_outside(glm::vec3 point) const
 {
+    const strike found = first_strike_in_cell(point);
     for (const candidate& box : outside_) {
         if (found.object != nullptr &&
             (box.rank > found.rank ||

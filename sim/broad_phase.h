@@ -117,9 +117,7 @@ private:
     half_cell_span span_of(const held_box& box) const;
     std::size_t cell_index(std::int64_t x, std::int64_t y, std::int64_t z) const
     {
-        return static_cast<std::size_t>(((z - first_cell_[2]) * cells_[1] + (y - first_cell_[1])) *
-                                            cells_[0] +
-                                        (x - first_cell_[0]));
+        return static_cast<std::size_t>((z * cells_[1] + y) * cells_[0] + x);
     }
     // Which of a split cell's eight lists holds half cell (hx, hy, hz).
     static std::uint32_t half_cell_slot(std::int64_t hx, std::int64_t hy, std::int64_t hz)
@@ -133,9 +131,11 @@ private:
     // The candidates for the point as [begin, end); empty outside the grid,
     // for NaN and for an empty cell.
     std::pair<const candidate*, const candidate*> cell_of(glm::vec3 point) const;
-    // The outside list's answer for the point, where it comes before the
-    // grid's answer `found`.
-    strike first_outside_strike(glm::vec3 point, strike found) const;
+    // The first box of the point's cell that holds it.
+    strike first_strike_in_cell(glm::vec3 point) const;
+    // first_strike when the outside list has entries: the earlier of its
+    // answer and the cell's.
+    strike first_strike_with_outside(glm::vec3 point) const;
 
     std::vector<indexed_object> objects_;
     // Some box was retired in place since the last build.
@@ -145,18 +145,16 @@ private:
     std::vector<candidate> outside_;
     // The grid.  Along an axis, v lies in half cell h = floor(v *
     // inverse_half_cell_ + offset_), in cell h >> 1, and the grid covers
-    // cells first_cell_ to first_cell_ + cells_ - 1.  The edge is a power of
-    // two and the offset a shift of a few eighths of a cell, chosen so that
-    // few boxes cross a boundary.  A cell that lists many boxes has a list
-    // per half cell (eight), any other one list; list l holds
+    // cells 0 to cells_ - 1.  The edge is a power of two and the offset a
+    // whole number of cells plus a shift of a few eighths of a cell, chosen
+    // so that few boxes cross a boundary.  A cell that lists many boxes has
+    // a list per half cell (eight), any other one list; list l holds
     // candidates_[list_start_[l] .. list_start_[l + 1]).
     double inverse_half_cell_[3] = {1.0, 1.0, 1.0};
     double offset_[3] = {0.0, 0.0, 0.0};
-    std::int64_t first_cell_[3] = {0, 0, 0};
     std::int64_t cells_[3] = {0, 0, 0};
-    // The grid's ends in grid coordinates, for the range test.
-    double low_edge_[3] = {0.0, 0.0, 0.0};
-    double high_edge_[3] = {0.0, 0.0, 0.0};
+    // 2 * cells_, for the range test.
+    double half_cells_[3] = {0.0, 0.0, 0.0};
     // Per cell, its first list, with split_cell set when it has eight.
     static constexpr std::uint32_t split_cell = 0x80000000u;
     std::vector<std::uint32_t> cell_list_;
@@ -167,13 +165,6 @@ private:
     std::vector<std::uint64_t> occupied_;
 };
 
-// floor(v) for a v well inside the range of std::int64_t.
-inline std::int64_t floor_to_int(double v)
-{
-    const auto t = static_cast<std::int64_t>(v);
-    return t - (v < static_cast<double>(t) ? 1 : 0);
-}
-
 inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
     glm::vec3 point) const
 {
@@ -181,12 +172,13 @@ inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> b
     const double y = grid_coordinate(1, point.y);
     const double z = grid_coordinate(2, point.z);
     // Written so that NaN fails too.
-    if (!(x >= low_edge_[0] && x < high_edge_[0] && y >= low_edge_[1] && y < high_edge_[1] &&
-          z >= low_edge_[2] && z < high_edge_[2]))
+    if (!(x >= 0.0 && x < half_cells_[0] && y >= 0.0 && y < half_cells_[1] && z >= 0.0 &&
+          z < half_cells_[2]))
         return {nullptr, nullptr};
-    const std::int64_t hx = floor_to_int(x);
-    const std::int64_t hy = floor_to_int(y);
-    const std::int64_t hz = floor_to_int(z);
+    // Not negative here: truncation is the floor.
+    const auto hx = static_cast<std::int64_t>(x);
+    const auto hy = static_cast<std::int64_t>(y);
+    const auto hz = static_cast<std::int64_t>(z);
     const std::size_t c = cell_index(hx >> 1, hy >> 1, hz >> 1);
     if ((occupied_[c / 64] & (std::uint64_t{1} << (c % 64))) == 0)
         return {nullptr, nullptr};
@@ -196,17 +188,19 @@ inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> b
     return {candidates_.data() + list_start_[list], candidates_.data() + list_start_[list + 1]};
 }
 
+inline strike broad_phase::first_strike_in_cell(glm::vec3 point) const
+{
+    for (auto [next, end] = cell_of(point); next != end; ++next)
+        if (box_contains(next->centre, next->half_extent, point, 0.0f))
+            return {objects_[next->rank].object, static_cast<int>(next->index), next->rank};
+    return {};
+}
+
 inline strike broad_phase::first_strike(glm::vec3 point) const
 {
-    strike found;
-    for (auto [next, end] = cell_of(point); next != end; ++next)
-        if (box_contains(next->centre, next->half_extent, point, 0.0f)) {
-            found = {objects_[next->rank].object, static_cast<int>(next->index), next->rank};
-            break;
-        }
     if (outside_.empty())
-        return found;
-    return first_outside_strike(point, found);
+        return first_strike_in_cell(point);
+    return first_strike_with_outside(point);
 }
 
 // What the plain scan answers: every collidable object's collision_index in
