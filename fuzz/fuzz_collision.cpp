@@ -272,7 +272,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     clear_shots();
     scene_objects.clear();
-    // Frees the grid, so every input leaves the heap as it found it.
     reset_collision_grid();
     return 0;
 }

@@ -144,6 +144,19 @@ void broad_phase::refresh()
         build_grid();
 }
 
+void broad_phase::forget()
+{
+    objects_.clear();
+    retired_ = false;
+    held_.clear();
+    outside_.clear();
+    candidates_.clear();
+    for (int axis = 0; axis < 3; ++axis) {
+        cells_[axis] = 0;
+        half_cells_[axis] = 0.0;
+    }
+}
+
 // Compared in place: refresh runs every pass, and scene_objects almost never
 // changes.
 bool broad_phase::lists_collidable_objects() const

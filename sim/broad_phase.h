@@ -53,6 +53,10 @@ public:
     // shifted indices.  Cheap, for it runs once per struck shot.
     void refresh_object(std::size_t rank, std::size_t index);
 
+    // Forgets every object and box, keeping the memory for the next build:
+    // the next refresh builds from scratch.
+    void forget();
+
     // Inline: it runs once per shot per pass.
     strike first_strike(glm::vec3 point) const;
 

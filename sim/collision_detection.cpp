@@ -51,4 +51,4 @@ void collision_detection_scan_pass()
     }
 }
 
-void reset_collision_grid() { collision_grid = broad_phase(); }
+void reset_collision_grid() { collision_grid.forget(); }

@@ -16,5 +16,6 @@ void collision_detection_pass();
 // the grid is checked and measured against.
 void collision_detection_scan_pass();
 
-// Forgets the grid, for a caller that rebuilds the scene from scratch.
+// Forgets the grid's objects and boxes, for a caller that rebuilds the
+// scene from scratch; the next pass builds it anew.
 void reset_collision_grid();

@@ -383,6 +383,27 @@ TEST_F(grid_vs_scan, an_empty_scene_and_empty_objects_strike_nothing)
     }
 }
 
+// Tests and the fuzz target rebuild scenes from scratch, and a new object
+// may take the place of an old one in memory: a forgotten grid answers for
+// none of the boxes it knew.
+TEST_F(grid_vs_scan, a_forgotten_grid_answers_only_for_the_scene_it_is_given_next)
+{
+    test_block first(glm::vec3(2.0f), {{0, 0, 0}});
+    scene_objects = {&first};
+    broad_phase grid;
+    grid.refresh();
+    ASSERT_EQ(grid.first_strike(glm::vec3(0.0f)).object, &first);
+    grid.forget();
+    scene_objects.clear();
+    grid.refresh();
+    EXPECT_EQ(grid.first_strike(glm::vec3(0.0f)).object, nullptr);
+    test_block second(glm::vec3(2.0f), {{5, 0, 0}});
+    scene_objects = {&second};
+    grid.refresh();
+    EXPECT_EQ(grid.first_strike(glm::vec3(0.0f)).object, nullptr);
+    EXPECT_EQ(grid.first_strike({5, 0, 0}).object, &second);
+}
+
 // What a run of passes left behind, for comparing the two passes.
 struct outcome {
     std::vector<glm::vec3> targets;
