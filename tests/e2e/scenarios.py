@@ -463,9 +463,11 @@ def no_jump_from_floor(ctx):
 
 
 HEAD_ROW_Y = 3.0  # world height of the targets' centres
-# Walking down the row's side: the first stretch reaches the row at the
-# nominal pace, later ones go on from there (seconds of holding W).
-FIRST_STRETCH = 1.2
+# Walking down the row's side: the first stretch goes some 180 units at the
+# nominal pace, from z 50 past where the big box leaves the view's lower
+# part (z -97) at a slower pace too, and far short of the row's end (z
+# -290); later ones go on from there (seconds of holding W).
+FIRST_STRETCH = 1.8
 NEXT_STRETCH = 0.6
 # Neighbouring targets 43 units off, 10 units apart, are this many pixels
 # apart on the screen: one of them is that close to the centre when the row
@@ -487,16 +489,19 @@ def shoot_target(ctx):
     throws debris onto the floor; its neighbours stay."""
     with ctx.session("shoot_target", keyed=True) as s:
         s.open()
-        s.wait_landed()
+        # The turret shoots the whole row away some eleven seconds in: the
+        # shot must land before, on a busy machine too.  So the walk starts
+        # during the short fall (it ends long before the first look), and
+        # each look reads only the rows it needs.
         # Down the row's side a stretch at a time (how far a stretch goes
         # depends on the machine's pace), facing -x after each to see
         # whether the row stands across the view 43 units away, past the
-        # wall and the big box (z below -47), which would show in the
+        # wall and the big box (z below -97), which would show in the
         # floor band where the debris is looked for: nothing keyed may
         # show below the band's top at all, since aiming turns a little.
         row = round(SCREEN_H / 2 - FOCAL * (HEAD_ROW_Y - START_EYE[1]) / 43.0)
         floor_band = (600, 900, SCREEN_W, SCREEN_H)
-        below_band_top = (0, floor_band[1], SCREEN_W, SCREEN_H)
+        row_down = (0, row, SCREEN_W, SCREEN_H - row)  # the row and all below it
         stretch = [FIRST_STRETCH]
         seen = []
 
@@ -504,11 +509,11 @@ def shoot_target(ctx):
             s.hold("w", stretch[0])
             stretch[0] = NEXT_STRETCH
             s.turn(-1571)
-            pixels = s.grab()
-            found = target_blobs(pixels, row)
+            pixels = s.grab(row_down)
+            found = target_blobs(pixels, 0)
             seen.append(len(found))
             if (len(found) >= 3 and min(abs(centre_offset(b)) for b in found) <= ROW_SPACING_PX
-                    and not magenta_mask(box_pixels(pixels, below_band_top)).any()):
+                    and not magenta_mask(pixels[floor_band[1] - row:]).any()):
                 return found
             s.turn(1571)
             return None
