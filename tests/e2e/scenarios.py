@@ -351,8 +351,14 @@ def back_off_from_wall(s, near_x, name):
 def walk_into_wall(ctx):
     """(g) Walking brings the wall nearer, straight ahead; at the wall the
     player stops and the view stays on the bricks; walking at it at an
-    angle slides along it until its end."""
-    with ctx.session("walk_into_wall", keyed=True) as s:
+    angle slides along it until its end.
+
+    On a busy machine the walk goes on past the turret's delay, and debris
+    of the targets then rains in the wall's own colour around it, which
+    can pass for the wall in a fix.  Shots and debris share the projectile
+    mesh and neither touches the player: without that mesh they are not
+    drawn, and only the wall and the player's own view change the fixes."""
+    with ctx.session("walk_into_wall", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
@@ -746,8 +752,13 @@ def spawned_target_region(eye, yaw):
 @scenario
 def activation_area(ctx):
     """(l) The invisible area at (10, 0, 10) stops the player like a wall,
-    and touching it makes a target appear at (-10, 5, 10)."""
-    with ctx.session("activation_area", keyed=True) as s:
+    and touching it makes a target appear at (-10, 5, 10).
+
+    As in walk_into_wall, without the projectile mesh the turret's shots
+    and the debris of its hits, which come on a busy machine before the
+    walk is over, are not drawn, so they cannot pass for the wall or the
+    new target."""
+    with ctx.session("activation_area", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
         fix = strafe_to_x(s, 10.0, 2.5, fix)
@@ -781,8 +792,8 @@ def activation_area(ctx):
 
         # Then until the view holds still: two looks REST_FRAMES frames
         # apart alike, and unlike the view from where the walk began.
-        # Debris of the targets the turret has begun to hit can rain
-        # through the view: keyed pixels are left out of the comparison.
+        # Keyed pixels are left out of the comparison: the new target, and
+        # the old ones as the turret's shots take them away.
         previous = [facing]
 
         def stopped():
