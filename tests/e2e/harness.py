@@ -10,9 +10,10 @@ from the X server as numpy arrays, the frames the game puts on the screen
 the close request a window manager would send, and the small amount of
 geometry needed to turn pixels back into a camera position.
 
-No wait decides anything by the clock: a wait ends when the game shows
-something (a frame, a picture that holds still, a pointer back in the
-centre) and fails only after a limit far beyond any machine's pace.
+No wait decides anything by the clock or by a count of frames: a wait
+ends when the game shows something (a frame, a picture that changes or
+holds still, a position read off the wall, a pointer back in the centre)
+and fails only after a limit far beyond any machine's pace.
 
 Screenshots are read with python-xlib rather than `import`: a full 2600 x 1550
 grab then takes a few hundred milliseconds instead of a second, which matters
@@ -51,6 +52,12 @@ STRAFE_SPEED = 50.0     # units per second at one player pass per millisecond
 # New frames a picture must hold unchanged to count as at rest: one frame
 # can be drawn before the player thread's next pass has moved the eye.
 REST_FRAMES = 2
+# A nod of the view that acknowledges input (see Session.sync).
+NOD_PIXELS = 125
+# Looking 1.4 rad (80 degrees) up: no floor in view, so a frame takes half
+# the time of a level one or less.  Down again, the pitch is level within
+# a few float steps (some 1e-7 rad), which no measurement here can tell.
+SKY_PIXELS = -1400
 # The longest any wait for the game may take: far beyond the slowest frame
 # on a busy machine, so reaching it means the game is stuck, not slow.
 FRAME_LIMIT = 60.0
@@ -425,7 +432,7 @@ class Session:
         self.centre = (SCREEN_W // 2, SCREEN_H // 2)
         self.yaw = np.float32(START_YAW)  # the game's view angles, followed
         self.pitch = np.float32(0.0)
-        self.opened_at = None
+        self.started_at = None
         self.held = set()
         self.pending = []
         self.frame_event = None  # the DAMAGE event code, once watching
@@ -438,6 +445,7 @@ class Session:
         # Xvfb answers its first full-screen read slowly (seconds, while the
         # game keeps it busy); pay for that before the game's clock starts.
         self.grab()
+        self.started_at = time.monotonic()
         self.game.start(self.server.display)
         deadline = time.monotonic() + timeout
         while self.window is None:
@@ -447,7 +455,6 @@ class Session:
             self.window = self._find_window(self.xd.screen().root)
             if self.window is None:
                 time.sleep(0.1)
-        self.opened_at = time.monotonic()
         geometry = self.window.get_geometry()
         origin = self.window.translate_coords(self.xd.screen().root, 0, 0)
         self.centre = (-origin.x + geometry.width // 2, -origin.y + geometry.height // 2)
@@ -471,8 +478,11 @@ class Session:
         landed."""
         return self.still(timeout=timeout, what="the view to come to rest after the start")
 
-    def since_open(self):
-        return time.monotonic() - self.opened_at
+    def since_start(self):
+        """Seconds since the game process was started.  Its worker threads
+        start later, once the scene has loaded, so this never falls short
+        of the time their passes have had."""
+        return time.monotonic() - self.started_at
 
     def _find_window(self, parent):
         try:
@@ -583,18 +593,44 @@ class Session:
         self.sync()
 
     def hold(self, key, seconds):
-        """Holds a key for a time, for random play; the game polls once a
-        frame, so holds under a couple of frames may not register at all."""
+        """Holds a key for a time, for random play or a move whose result
+        is looked at afterwards; the game polls once a frame, so holds
+        under a couple of frames may not register at all."""
         self.key_down(key)
         time.sleep(max(seconds, 0.05))
         self.key_up(key)
 
     def press(self, key, frames=REST_FRAMES):
-        """Holds a key while the game puts frames on the screen: it has seen
-        the press from the first of them on, whatever the machine's pace."""
+        """Holds a key while the game puts frames on the screen.  The game
+        takes the press and the release each with the input of a frame, so
+        it holds the key for about that many frames, one more or less; how
+        far that goes depends on the pace, and callers look where it went."""
         self.key_down(key)
         self.wait_frames(frames)
         self.key_up(key)
+
+    def tap(self, key):
+        """Holds a key for one frame of the game, however long its frames
+        take: the release goes out as soon as the game has taken the press
+        (a nod sent behind it has put the pointer back in the centre), so
+        the next frame's input brings it.  Now and then both arrive in one
+        poll and the tap moves nothing; callers look where it went."""
+        first, second = self._nod_order()
+        self.key_down(key)
+        self._move_pointer(0, first)
+        self._fake(X.KeyRelease, self._keycode(key))
+        self.held.discard(key)
+        self._move_pointer(0, second)
+        self.settle()
+
+    def in_the_sky(self, move):
+        """Looks up into the sky, makes the move, looks level again.
+        Walking follows the yaw alone, so the move goes where it would have
+        gone; but with no floor in view a frame takes half the time or less,
+        and the game, which takes input once a frame, times a key finer."""
+        self.turn(0, SKY_PIXELS)
+        move()
+        self.turn(0, -SKY_PIXELS)
 
     def sync(self):
         """Returns once the game has handled all input sent so far.  A key
@@ -604,14 +640,16 @@ class Session:
         A nod, not a turn: walking follows the yaw alone.  125 pixels is
         0.125 rad, exact in float, so the round trip restores a level view
         bit for bit and pictures before and after still compare."""
-        nod = 125
-        if _turned(_turned(self.pitch, nod), -nod) == self.pitch:
-            order = (nod, -nod)
-        else:
-            order = (-nod, nod)
-        for step in order:
+        for step in self._nod_order():
             self._move_pointer(0, step)
         self.settle()
+
+    def _nod_order(self):
+        """Down and up, or up and down: whichever round trip of NOD_PIXELS
+        brings the pitch back to exactly what it is."""
+        if _turned(_turned(self.pitch, NOD_PIXELS), -NOD_PIXELS) == self.pitch:
+            return NOD_PIXELS, -NOD_PIXELS
+        return -NOD_PIXELS, NOD_PIXELS
 
     def click(self, button):
         self._fake(X.ButtonPress, button)
@@ -953,25 +991,28 @@ def landed_fix(session, limit=FRAME_LIMIT):
         check(time.monotonic() < deadline, "the player never landed in view of the wall")
 
 
-def strafe_to_x(session, target_x, tolerance, fix, attempts=10):
+def strafe_to_x(session, target_x, tolerance, fix, limit=FRAME_LIMIT):
     """Side-steps (A/D, facing -z) until the wall puts the camera within
     tolerance of target_x.  How far a second of holding goes depends on how
     many player passes the machine manages, so each step learns the pace
-    from the one before and aims a little short.  A hold lasts whole frames
-    of the game, give or take one; a step that did not register is tried
-    again longer."""
+    from the one before and aims a little short.  The game takes a press
+    and a release each with the input of a frame, so a hold is off by up
+    to a frame: each step is held looking up into the sky, where frames
+    are quick, which keeps that well inside the tolerance on a busy
+    machine too.  A step that did not register is tried again longer."""
     speed = STRAFE_SPEED
     hold = None
-    for _ in range(attempts):
+    deadline = time.monotonic() + limit
+    while True:
         error = target_x - fix.x
         if abs(error) <= tolerance:
             return fix
+        check(time.monotonic() < deadline,
+              f"could not side-step to x = {target_x} in {limit} s (last {fix})")
         key = "d" if error > 0 else "a"
         wanted = max(0.05, 0.85 * abs(error) / speed)
         hold = wanted if hold is None or hold < wanted else hold * 2
-        session.key_down(key)
-        time.sleep(hold)
-        session.key_up(key)
+        session.in_the_sky(lambda: session.hold(key, hold))
         moved = wall_fix(session, fix.x)
         distance = abs(moved.x - fix.x)
         if distance > 2.0:
@@ -979,7 +1020,6 @@ def strafe_to_x(session, target_x, tolerance, fix, attempts=10):
         if distance > 0.05:
             hold = None
         fix = moved
-    raise ScenarioFailed(f"could not side-step to x = {target_x} (last {fix})")
 
 
 def frames_equal(a, b):

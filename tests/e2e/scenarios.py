@@ -298,6 +298,7 @@ def all_wall(pixels):
 # (its ends are vertical edges), and they are quick to read.
 HORIZON_BAND = (0, SCREEN_H // 2 - 10, SCREEN_W, 20)
 # Frames of pressing on the wall with W held: at any pace many steps' worth.
+# The view must not change over them, so more would only be stricter.
 PRESS_FRAMES = 10
 
 
@@ -327,43 +328,53 @@ def walk_up_to_wall(s):
     return wait_for("the wall to fill the view and stay", arrived)
 
 
-# Backing off from the wall: steps of a few frames each, until it is far
-# enough to be measured whole (more steps than the slowest pace needs).
+# Backing off from the wall: steps of a frame or two each.
 BACK_OFF_FRAMES = REST_FRAMES
-BACK_OFF_STEPS = 25
 
 
 def back_off_from_wall(s, near_x, name):
     """Steps back (S, facing -z) until the wall's top and bottom edges are
-    both in view again, some 22 units off, and returns that fix."""
-    for _ in range(BACK_OFF_STEPS):
+    both in view again, some 22 units off, and returns that fix.  How many
+    steps that takes depends on the pace; going further is harmless."""
+    def whole_wall_in_view():
         s.press("s", BACK_OFF_FRAMES)
         try:
             back = wall_fix(s, near_x, name)
         except ScenarioFailed:
-            continue
-        if back.eye_height is not None:
-            return back
-    raise ScenarioFailed("could not back off far enough to see the whole wall")
+            return None  # still too close to tell the wall from the rest
+        return back if back.eye_height is not None else None
+
+    return wait_for("the whole wall in view again", whole_wall_in_view)
 
 
 @scenario
 def walk_into_wall(ctx):
     """(g) Walking brings the wall nearer, straight ahead; at the wall the
     player stops and the view stays on the bricks; walking at it at an
-    angle slides along it until its end."""
-    with ctx.session("walk_into_wall", keyed=True) as s:
+    angle slides along it until its end.
+
+    On a busy machine the walk goes on past the turret's delay, and debris
+    of the targets then rains in the wall's own colour around it, which
+    can pass for the wall in a fix.  Shots and debris share the projectile
+    mesh and neither touches the player: without that mesh they are not
+    drawn, and only the wall and the player's own view change the fixes."""
+    with ctx.session("walk_into_wall", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
 
-        # Held for a frame or two: how far that goes depends on the pace,
-        # but it is at least a frame's worth of 0.1-unit steps.
-        s.press("w")
-        closer = wall_fix(s, fix.x, "closer")
-        walked = fix.z - closer.z
-        check(walked >= 1.0, f"W moved the camera only {walked:.2f} units toward the wall")
+        # W a frame at a time until the wall shows the camera a unit nearer.
+        # How far a frame goes depends on the pace, and the wall must stay
+        # 22 units off or more to be measured whole, 25 units from here:
+        # taps looking up into the sky, where frames are quick, go a few
+        # units each even on a busy machine.
+        def walked_a_unit():
+            s.in_the_sky(lambda: s.tap("w"))
+            moved = wall_fix(s, fix.x, "closer")
+            return moved if fix.z - moved.z >= 1.0 else None
+
+        closer = wait_for("W to take the camera a unit toward the wall", walked_a_unit)
         check(abs(closer.x - fix.x) <= 0.3, f"W moved the camera sideways {closer.x - fix.x:.2f}")
         near(closer, eye=2.0)
         check(closer.columns[1] - closer.columns[0] > fix.columns[1] - fix.columns[0],
@@ -405,7 +416,9 @@ def walk_into_wall(ctx):
         ctx.finish(s)
 
 
-# Frames looked at after each Space press.
+# Frames looked at after each Space press.  The game takes the key with the
+# input of the first or second of them and a jump shows in that very frame;
+# what is looked for must not happen, so more looks would only be stricter.
 JUMP_LOOKS = 6
 
 
@@ -456,9 +469,12 @@ def no_jump_from_floor(ctx):
 
 
 HEAD_ROW_Y = 3.0  # world height of the targets' centres
-# Walking down the row's side: the first stretch reaches the row at the
-# nominal pace, later ones go on from there (seconds of holding W).
-ROW_STRETCHES = (1.2,) + (0.6,) * 9
+# Walking down the row's side: the first stretch goes some 180 units at the
+# nominal pace, from z 50 past where the big box leaves the view's lower
+# part (z -97) at a slower pace too, and far short of the row's end (z
+# -290); later ones go on from there (seconds of holding W).
+FIRST_STRETCH = 1.8
+NEXT_STRETCH = 0.6
 # Neighbouring targets 43 units off, 10 units apart, are this many pixels
 # apart on the screen: one of them is that close to the centre when the row
 # spans the view.
@@ -479,27 +495,39 @@ def shoot_target(ctx):
     throws debris onto the floor; its neighbours stay."""
     with ctx.session("shoot_target", keyed=True) as s:
         s.open()
-        s.wait_landed()
+        # The turret shoots the whole row away some eleven seconds in: the
+        # shot must land before, on a busy machine too.  So the walk starts
+        # during the short fall (it ends long before the first look), and
+        # each look reads only the rows it needs.
         # Down the row's side a stretch at a time (how far a stretch goes
         # depends on the machine's pace), facing -x after each to see
         # whether the row stands across the view 43 units away, past the
-        # wall and the big box (z below -47), which would show in the
+        # wall and the big box (z below -97), which would show in the
         # floor band where the debris is looked for: nothing keyed may
         # show below the band's top at all, since aiming turns a little.
         row = round(SCREEN_H / 2 - FOCAL * (HEAD_ROW_Y - START_EYE[1]) / 43.0)
         floor_band = (600, 900, SCREEN_W, SCREEN_H)
-        below_band_top = (0, floor_band[1], SCREEN_W, SCREEN_H)
-        blobs = []
-        for stretch in ROW_STRETCHES:
-            s.hold("w", stretch)
+        row_down = (0, row, SCREEN_W, SCREEN_H - row)  # the row and all below it
+        stretch = [FIRST_STRETCH]
+        seen = []
+
+        def row_across():
+            s.hold("w", stretch[0])
+            stretch[0] = NEXT_STRETCH
             s.turn(-1571)
-            pixels = s.grab()
-            blobs = target_blobs(pixels, row)
-            if (len(blobs) >= 3 and min(abs(centre_offset(b)) for b in blobs) <= ROW_SPACING_PX
-                    and not magenta_mask(box_pixels(pixels, below_band_top)).any()):
-                break
+            pixels = s.grab(row_down)
+            found = target_blobs(pixels, 0)
+            seen.append(len(found))
+            if (len(found) >= 3 and min(abs(centre_offset(b)) for b in found) <= ROW_SPACING_PX
+                    and not magenta_mask(pixels[floor_band[1] - row:]).any()):
+                return found
             s.turn(1571)
-        check(len(blobs) >= 3, f"targets not in view side-on ({blobs})")
+            return None
+
+        try:
+            blobs = wait_for("the row side-on across the view", row_across)
+        finally:
+            log(f"targets side-on, stretch by stretch: {seen}")
         middle = min(blobs, key=lambda b: abs(centre_offset(b)))
         s.turn(round(math.atan(centre_offset(middle) / FOCAL) * 1000))
         pixels = s.grab()
@@ -513,6 +541,7 @@ def shoot_target(ctx):
 
         s.click(1)
         fired = time.monotonic()
+        log(f"fired {s.since_start():.1f} s after the game started")
         wait_for("the target to vanish",
                  lambda: not magenta_mask(box_pixels(next_look(s), aim)).any())
         log(f"target gone {time.monotonic() - fired:.2f} s after the click")
@@ -548,7 +577,8 @@ def shoot_target(ctx):
 # than a millisecond: within 0.9 s of the click it cannot have burst.
 FLIGHT_SECONDS = 0.9
 # The turret's first shot comes 10000 passes after the workers start, which
-# is after the window opens: no turret shot flies earlier than this.
+# is after the game process starts: no turret shot flies earlier than this
+# after it.
 TURRET_QUIET_SECONDS = 10.0
 # Shots at once that make a burst seen.
 BURST_SEEN = 10
@@ -603,7 +633,7 @@ def burst_shot(ctx):
         s.click(3)
         fired = time.monotonic()
         quiet_until = fired + FLIGHT_SECONDS
-        turret_quiet = s.since_open() + FLIGHT_SECONDS < TURRET_QUIET_SECONDS
+        turret_quiet = s.since_start() + FLIGHT_SECONDS < TURRET_QUIET_SECONDS
         counts = []
         best = None
         deadline = fired + FRAME_LIMIT
@@ -659,7 +689,7 @@ def turret_clears_targets(ctx):
         check(first >= 2000, f"the row is not in view ({first} target pixels)")
         # A lower bound, not a wait for the game: the turret cannot fire
         # before TURRET_QUIET_SECONDS, however fast or slow the machine.
-        time.sleep(max(0.0, 9.0 - s.since_open()))
+        time.sleep(max(0.0, 9.0 - s.since_start()))
         at_nine = int(magenta_mask(s.grab(region)).sum())
         s.save(s.grab(), "at_9s")
         log(f"row pixels: {first} at the start, {at_nine} at 9 s")
@@ -679,9 +709,9 @@ def turret_clears_targets(ctx):
         finally:
             log("row pixels left, look by look: " + " ".join(map(str, left)))
             s.save(s.grab(), "last_look")
-        cleared = s.since_open()
+        cleared = s.since_start()
         s.save(s.grab(), "cleared")
-        log(f"row gone {cleared:.1f} s after the window opened; up to {shots_seen} shots seen")
+        log(f"row gone {cleared:.1f} s after the game started; up to {shots_seen} shots seen")
         check(cleared > 9.0, "row gone too early")
         check(shots_seen >= 1, "no turret shot seen on the way")
         ctx.finish(s)
@@ -722,8 +752,13 @@ def spawned_target_region(eye, yaw):
 @scenario
 def activation_area(ctx):
     """(l) The invisible area at (10, 0, 10) stops the player like a wall,
-    and touching it makes a target appear at (-10, 5, 10)."""
-    with ctx.session("activation_area", keyed=True) as s:
+    and touching it makes a target appear at (-10, 5, 10).
+
+    As in walk_into_wall, without the projectile mesh the turret's shots
+    and the debris of its hits, which come on a busy machine before the
+    walk is over, are not drawn, so they cannot pass for the wall or the
+    new target."""
+    with ctx.session("activation_area", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
         fix = strafe_to_x(s, 10.0, 2.5, fix)
@@ -734,20 +769,33 @@ def activation_area(ctx):
         check(not magenta_mask(box_pixels(before, region)).any(), "a target is there already")
 
         # Facing -x, D steps along -z into the area's north face, and the
-        # spawn point is in view from there: the new target is looked for
-        # in the very picture that shows the stop.  The turret starts
-        # shooting ten seconds in and reaches the new target about a second
-        # later: a look that needed a turn first could come after that on
-        # a busy machine.
+        # spawn point is in view from there.  The target appears in the pass
+        # that stops the walk, and the turret, ten seconds in, shoots it a
+        # thousand passes later: so the spot where the stop shows it is
+        # looked at on every frame from the press on, a small grab that
+        # keeps up with the frames on a busy machine too.
         s.turn(-QUARTER_TURN_PX)
         facing = s.grab()
+        spawn = spawned_target_region((fix.x, START_EYE[1], AREA_NORTH_FACE), float(s.yaw))
+        spawn_box = (spawn[0], spawn[1], spawn[2] - spawn[0], spawn[3] - spawn[1])
         s.key_down("d")
+
+        # Half the spot keyed: nothing else that can cross it is that big.
+        def target_shown():
+            pixels = next_look(s, spawn_box)
+            return pixels if magenta_fraction(pixels) >= 0.5 else None
+
+        shown = wait_for("a target to appear at (-10, 5, 10)", target_shown)
+        s.save(shown, "new_target")
+        log(f"spawn region {spawn}: {magenta_fraction(shown):.2f} target, "
+            f"{s.since_start():.1f} s after the game started")
+
+        # Then until the view holds still: two looks REST_FRAMES frames
+        # apart alike, and unlike the view from where the walk began.
+        # Keyed pixels are left out of the comparison: the new target, and
+        # the old ones as the turret's shots take them away.
         previous = [facing]
 
-        # Until the view holds still: two looks REST_FRAMES frames apart
-        # alike, and unlike the view from where the walk began.  Debris of
-        # the targets the turret has begun to hit can rain through the
-        # view: keyed pixels are left out of the comparison.
         def stopped():
             pixels = next_look(s, frames=REST_FRAMES)
             done = (unkeyed_alike(previous[-1], pixels)
@@ -758,9 +806,6 @@ def activation_area(ctx):
         held = wait_for("the walk to stop", stopped)
         s.key_up("d")
         s.save(held, "stopped")
-        region = spawned_target_region((fix.x, START_EYE[1], AREA_NORTH_FACE), float(s.yaw))
-        share = magenta_fraction(box_pixels(held, region))
-        log(f"spawn region {region}: {share:.2f} target, {s.since_open():.1f} s after opening")
 
         # Facing -z again, the wall tells where the walk stopped.
         s.turn(QUARTER_TURN_PX)
@@ -769,7 +814,6 @@ def activation_area(ctx):
         stop = locate_by_wall(view, fix.x, known_x=fix.x)
         log(f"stopped at z {stop.z:.2f} (area's face for the eye at {AREA_NORTH_FACE})")
         check(abs(stop.z - AREA_NORTH_FACE) <= 0.5, f"stopped at z {stop.z:.2f}")
-        check(share >= 0.5, "no target appeared at (-10, 5, 10)")
         ctx.finish(s)
 
 
