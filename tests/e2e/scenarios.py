@@ -857,8 +857,13 @@ def stats_line(ctx):
             return stats_lines()
 
         wait_for("two statistics lines", lambda: len(lines_after_frame()) >= 2)
-        check(all(int(shots) == 0 for shots, _ in stats_lines()),
-              "shots counted before any was fired")
+        # The turret's shots count too, from ten seconds in: judge every
+        # line read before then, and on a machine too slow for that the
+        # first two, printed about one and two seconds in.
+        early = stats_lines()
+        if s.since_start() >= TURRET_QUIET_SECONDS:
+            early = early[:2]
+        check(all(int(shots) == 0 for shots, _ in early), "shots counted before any was fired")
         for _ in range(3):
             s.click(1)
         # Plain shots live ten seconds: a later line counts all three.
