@@ -420,6 +420,14 @@ def walk_into_wall(ctx):
 # input of the first or second of them and a jump shows in that very frame;
 # what is looked for must not happen, so more looks would only be stricter.
 JUMP_LOOKS = 6
+# Small looks, quick to read, so that they follow the frames one by one on
+# a busy machine too (a full-screen grab can take longer there than a
+# whole jump).  In the start view: a strip of floor right of the wall, well
+# below the horizon, where nothing else is drawn and a lift of the eye
+# moves every tile edge.  At the wall: the top rows, where the sky would
+# show first as the eye rose.
+START_FLOOR_STRIP = (SCREEN_W - 300, SCREEN_H // 2 + 100, 200, SCREEN_H // 2 - 100)
+TOP_ROWS = (0, 0, SCREEN_W, 40)
 
 
 @scenario
@@ -435,7 +443,9 @@ def no_jump_from_floor(ctx):
     above the wall can land in front of it in the wall's own colour.  Shots
     and debris share the projectile mesh and neither touches the player, so
     without that mesh they are simply not drawn, and nothing but the wall
-    and the player's own view can change what is measured."""
+    and the player's own view can change what is measured.  The targets
+    themselves vanish as the turret hits them: the looks after Space leave
+    them out."""
     with ctx.session("no_jump_from_floor", keyed=True, remove=["projectile.obj"]) as s:
         s.open()
         fix = landed_fix(s)
@@ -443,10 +453,11 @@ def no_jump_from_floor(ctx):
         # A jump would lift the eye a unit at once, in the frame that sees
         # the key, and carry it up for some 400 steps: every frame from the
         # press on is looked at.
-        before = s.grab()
+        before = s.grab(START_FLOOR_STRIP)
         s.key_down("space")
         for i in range(JUMP_LOOKS):
-            check(frames_alike(before, next_look(s)), f"view moved {i + 1} frames after Space")
+            check(frames_alike(before, next_look(s, START_FLOOR_STRIP)),
+                  f"view moved {i + 1} frames after Space")
         s.key_up("space")
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
         walk_up_to_wall(s)
@@ -455,7 +466,8 @@ def no_jump_from_floor(ctx):
         for _ in range(3):
             s.key_down("space")
             for i in range(JUMP_LOOKS):
-                check(all_wall(next_look(s)), f"Space took the view off the wall ({i + 1} frames)")
+                check(all_wall(next_look(s, TOP_ROWS)),
+                      f"Space took the view off the wall ({i + 1} frames)")
             s.key_up("space")
         s.key_up("w")
         back = back_off_from_wall(s, fix.x, "backed_off")
@@ -845,8 +857,13 @@ def stats_line(ctx):
             return stats_lines()
 
         wait_for("two statistics lines", lambda: len(lines_after_frame()) >= 2)
-        check(all(int(shots) == 0 for shots, _ in stats_lines()),
-              "shots counted before any was fired")
+        # The turret's shots count too, from ten seconds in: judge every
+        # line read before then, and on a machine too slow for that the
+        # first two, printed about one and two seconds in.
+        early = stats_lines()
+        if s.since_start() >= TURRET_QUIET_SECONDS:
+            early = early[:2]
+        check(all(int(shots) == 0 for shots, _ in early), "shots counted before any was fired")
         for _ in range(3):
             s.click(1)
         # Plain shots live ten seconds: a later line counts all three.
