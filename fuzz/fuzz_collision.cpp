@@ -13,7 +13,7 @@
 //   u8 shot count (at most 64), then per shot a u8 mode:
 //     even: 3 floats; odd: u8 object, u8 instance, then per axis u8 k, the
 //        centre + (k % 3 - 1) * half extent, moved k / 3 % 3 - 1 floats
-//   a float: u8 t; t < 0x80: (t - 64) / 4; t < 0x80 + specials: a special
+//   a float: u8 t; t < 0x80: (t - 64) / 4; t < 0x80 + odd values: an odd
 //   value; else the next 4 bytes, little-endian, are its bits.
 #include <cmath>
 #include <cstddef>
@@ -36,7 +36,7 @@ constexpr std::size_t max_instances = 64;
 constexpr std::size_t max_shots = 64;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float specials[] = {0.0f,   -0.0f,  std::numeric_limits<float>::denorm_min(),
+const float odd_values[] = {0.0f,   -0.0f,  std::numeric_limits<float>::denorm_min(),
                           1e-30f, -1e-30f, 2e-30f,
                           1e20f,  -1e20f, std::numeric_limits<float>::max(),
                           -std::numeric_limits<float>::max(), inf, -inf,
@@ -51,8 +51,8 @@ public:
         const std::uint8_t tag = byte();
         if (tag < 0x80)
             return static_cast<float>(tag - 64) / 4.0f;
-        if (tag - 0x80u < std::size(specials))
-            return specials[tag - 0x80];
+        if (tag - 0x80u < std::size(odd_values))
+            return odd_values[tag - 0x80];
         std::uint32_t bits = 0;
         for (int i = 0; i < 4; ++i)
             bits |= static_cast<std::uint32_t>(byte()) << (8 * i);

@@ -6,16 +6,16 @@ import math
 import pathlib
 import struct
 
-SPECIALS = [0.0, "-0", "denorm", 1e-30, -1e-30, 2e-30, 1e20, -1e20, "max", "-max",
+ODD_VALUES = [0.0, "-0", "denorm", 1e-30, -1e-30, 2e-30, 1e20, -1e20, "max", "-max",
             math.inf, -math.inf, "nan", 4096.0, 4097.0, 0.1]
 COLLIDABLE, REMOVES, ASKS = 1, 2, 4
 
 
 def number(x):
     if isinstance(x, str):
-        return bytes([0x80 + SPECIALS.index(x)])
-    if x in SPECIALS and not (x == 0.0 and math.copysign(1, x) < 0):
-        return bytes([0x80 + SPECIALS.index(x)])
+        return bytes([0x80 + ODD_VALUES.index(x)])
+    if x in ODD_VALUES and not (x == 0.0 and math.copysign(1, x) < 0):
+        return bytes([0x80 + ODD_VALUES.index(x)])
     if math.isfinite(x) and x * 4 == int(x * 4) and -64 <= x * 4 < 64:
         return bytes([int(x * 4) + 64])
     return b"\xff" + struct.pack("<f", x)

@@ -226,15 +226,15 @@ TEST_F(grid_vs_scan, boxes_sharing_faces_at_inexact_floats_agree)
 }
 
 // One collidable box object of a test scene.
-struct box_spec {
+struct box_set {
     glm::vec3 scale;
     std::vector<glm::vec3> at;
 };
 
 // The 200 bricks of the wall (x 0..18, y -10..8, z 0..2, edge 2).
-box_spec brick_wall()
+box_set brick_wall()
 {
-    box_spec wall{glm::vec3(2.0f), {}};
+    box_set wall{glm::vec3(2.0f), {}};
     for (int x = 0; x <= 18; x += 2)
         for (int y = -10; y <= 8; y += 2)
             for (int z = 0; z <= 2; z += 2)
@@ -244,13 +244,14 @@ box_spec brick_wall()
 
 // Builds the objects, in scene order, and checks the grid against the scan
 // on and around every box, on odd points, and over the wall.
-void expect_same_answers_in(const std::vector<box_spec>& specs, int* struck_count = nullptr)
+void expect_same_answers_in(const std::vector<box_set>& objects_wanted,
+                            int* struck_count = nullptr)
 {
     std::vector<std::unique_ptr<test_block>> blocks;
     scene_objects.clear();
-    for (const box_spec& spec : specs) {
-        blocks.push_back(std::make_unique<test_block>(spec.scale));
-        blocks.back()->locations = spec.at;
+    for (const box_set& wanted : objects_wanted) {
+        blocks.push_back(std::make_unique<test_block>(wanted.scale));
+        blocks.back()->locations = wanted.at;
         scene_objects.push_back(blocks.back().get());
     }
     std::vector<glm::vec3> points = faces_and_corners();
@@ -264,7 +265,7 @@ void expect_same_answers_in(const std::vector<box_spec>& specs, int* struck_coun
 
 struct odd_scene {
     const char* name;
-    std::vector<box_spec> (*objects)();
+    std::vector<box_set> (*objects)();
 };
 
 void PrintTo(const odd_scene& scene, std::ostream* out) { *out << scene.name; }
@@ -274,54 +275,54 @@ const float subnormal = std::numeric_limits<float>::denorm_min();
 
 const odd_scene odd_scenes[] = {
     {"tiny_box_ending_just_below_zero",
-     [] { return std::vector<box_spec>{{{2e-30f, 2, 2}, {{-1e-30f, 0, 0}}}, brick_wall()}; }},
+     [] { return std::vector<box_set>{{{2e-30f, 2, 2}, {{-1e-30f, 0, 0}}}, brick_wall()}; }},
     {"far_boxes_beside_the_bricks",
      [] {
-         return std::vector<box_spec>{
+         return std::vector<box_set>{
              {glm::vec3(2.0f), {{1e20f, 0, 0}, {0, 0, -3e20f}, {-1e30f, 5, 5}}}, brick_wall(),
              {glm::vec3(2.0f), {{4, 0, 0}, {1e21f, 1e21f, 1e21f}}}};
      }},
     {"zero_scale_object_before_the_bricks",
-     [] { return std::vector<box_spec>{{{0, 2, 2}, {{0, 0, 0}, {4, 0, 0}}}, brick_wall()}; }},
+     [] { return std::vector<box_set>{{{0, 2, 2}, {{0, 0, 0}, {4, 0, 0}}}, brick_wall()}; }},
     {"negative_zero_scales",
      [] {
-         return std::vector<box_spec>{{{minus_zero, 2, 2}, {{0, 0, 0}}},
+         return std::vector<box_set>{{{minus_zero, 2, 2}, {{0, 0, 0}}},
                                       {{2, minus_zero, minus_zero}, {{2, 0, 0}}}, brick_wall()};
      }},
-    {"negative_scale", [] { return std::vector<box_spec>{{{-2, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
+    {"negative_scale", [] { return std::vector<box_set>{{{-2, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
     {"nan_and_infinite_centres",
      [] {
-         box_spec wall = brick_wall();
+         box_set wall = brick_wall();
          wall.at.insert(wall.at.begin() + 3, {nan, 0, 0});
          wall.at.insert(wall.at.begin() + 7, {inf, 0, 0});
          wall.at.insert(wall.at.begin() + 9, {0, -inf, 0});
-         return std::vector<box_spec>{wall};
+         return std::vector<box_set>{wall};
      }},
-    {"nan_scale", [] { return std::vector<box_spec>{{{nan, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
+    {"nan_scale", [] { return std::vector<box_set>{{{nan, 2, 2}, {{0, 0, 0}}}, brick_wall()}; }},
     {"infinite_scales",
      [] {
-         return std::vector<box_spec>{{{inf, 2, 2}, {{0, 0, 0}, {3e38f, 4, 0}}},
+         return std::vector<box_set>{{{inf, 2, 2}, {{0, 0, 0}, {3e38f, 4, 0}}},
                                       {glm::vec3(inf), {{1e30f, 0, 0}}}, brick_wall()};
      }},
     {"subnormal_scales_and_centres",
      [] {
-         return std::vector<box_spec>{{glm::vec3(subnormal), {{0, 0, 0}, {subnormal, 0, 0}}},
+         return std::vector<box_set>{{glm::vec3(subnormal), {{0, 0, 0}, {subnormal, 0, 0}}},
                                       {glm::vec3(1e-38f), {{-subnormal, 1e-39f, 0}}},
                                       brick_wall()};
      }},
     {"huge_boxes_over_the_bricks",
      [] {
-         return std::vector<box_spec>{brick_wall(), {glm::vec3(1e6f), {{0, 0, 0}}},
+         return std::vector<box_set>{brick_wall(), {glm::vec3(1e6f), {{0, 0, 0}}},
                                       {glm::vec3(3e38f), {{5, 5, 5}}}};
      }},
     {"boxes_at_the_ends_of_float",
      [] {
-         return std::vector<box_spec>{
+         return std::vector<box_set>{
              {glm::vec3(2.0f), {{3.4e38f, 0, 0}, {-3.4e38f, 0, 0}, {0, 3.4e38f, -3.4e38f}}},
              brick_wall()};
      }},
     {"many_boxes_in_one_place",
-     [] { return std::vector<box_spec>{{glm::vec3(2.0f), std::vector<glm::vec3>(600, {1, 1, 1})}}; }},
+     [] { return std::vector<box_set>{{glm::vec3(2.0f), std::vector<glm::vec3>(600, {1, 1, 1})}}; }},
 };
 
 class odd_scenes_table : public grid_vs_scan, public testing::WithParamInterface<odd_scene> {};
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(scenes, odd_scenes_table, testing::ValuesIn(odd_scenes)
 
 // Scenes of mixed boxes: ordinary and odd scales and centres, overlapping,
 // far apart, in several objects.
-std::vector<box_spec> random_scene(std::mt19937& generator)
+std::vector<box_set> random_scene(std::mt19937& generator)
 {
     const float odd_values[] = {0.0f, minus_zero, 1e-30f, -1e-30f, subnormal, 2e-30f, 1e20f,
                                 -1e20f, 3e38f, nan, inf, -inf, 0.1f, 0.3f, 4096.0f, 4097.0f};
@@ -344,8 +345,8 @@ std::vector<box_spec> random_scene(std::mt19937& generator)
         return chance(generator) < odd_percent ? odd_values[pick(generator)]
                                                : unit * static_cast<float>(small(generator));
     };
-    std::vector<box_spec> scene(std::uniform_int_distribution<int>(1, 4)(generator));
-    for (box_spec& object : scene) {
+    std::vector<box_set> scene(std::uniform_int_distribution<int>(1, 4)(generator));
+    for (box_set& object : scene) {
         object.scale = {std::fabs(value(10, 0.5f)), std::fabs(value(10, 0.5f)),
                         std::fabs(value(10, 0.5f))};
         const int count = std::uniform_int_distribution<int>(0, 30)(generator);
