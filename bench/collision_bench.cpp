@@ -45,14 +45,6 @@ bool inside_a_target(glm::vec3 p)
     return false;
 }
 
-void clear_shots()
-{
-    projectiles.locations.clear();
-    projectiles.velocities.clear();
-    projectiles.lifetimes.clear();
-    projectiles.explodes.clear();
-}
-
 // A point drawn uniformly from the box [low, high], x, then y, then z.
 glm::vec3 random_point(std::mt19937& generator, glm::vec3 low, glm::vec3 high)
 {
@@ -69,7 +61,7 @@ glm::vec3 random_point(std::mt19937& generator, glm::vec3 low, glm::vec3 high)
 // same work.  Shots stay put: zero velocity.
 void place_shots(int count)
 {
-    clear_shots();
+    projectiles.clear_shots();
     std::mt19937 generator(42);
     while (static_cast<int>(projectiles.locations.size()) < count) {
         const glm::vec3 p = random_point(generator, area_low, area_high);
@@ -81,7 +73,7 @@ void place_shots(int count)
 // Shots at rest strictly inside the wall's bricks, spread over all of it.
 void place_resting_shots(int count)
 {
-    clear_shots();
+    projectiles.clear_shots();
     std::mt19937 generator(7);
     for (int i = 0; i < count; ++i)
         projectiles.add_shot(random_point(generator, wall_low, wall_high), glm::vec3(0.0f),

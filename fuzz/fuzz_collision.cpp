@@ -178,14 +178,6 @@ glm::vec3 shot_near_a_box(reader& in, const std::vector<object_copy>& objects)
     return p;
 }
 
-void clear_shots()
-{
-    projectiles.locations.clear();
-    projectiles.velocities.clear();
-    projectiles.lifetimes.clear();
-    projectiles.explodes.clear();
-}
-
 // The real objects, in scene order after the shots, as in the game.
 struct real_scene {
     std::vector<std::unique_ptr<fuzz_block>> blocks;
@@ -259,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     real_scene scene;
     make_scene(copies, scene);
-    clear_shots();
+    projectiles.clear_shots();
     for (const glm::vec3 shot : shots)
         projectiles.add_shot(shot, glm::vec3(0.0f, 0.0f, 1.0f), 1000.0f, false);
     hits_seen.clear();
@@ -270,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t o = 0; o < copies.size(); ++o)
         if (!same_bits(scene.objects[o]->locations, copies[o].centres))
             std::abort();
-    clear_shots();
+    projectiles.clear_shots();
     scene_objects.clear();
     reset_collision_grid();
     return 0;

@@ -101,6 +101,14 @@ void projectile::burst(float count, glm::vec3 location, float spread)
     }
 }
 
+void projectile::clear_shots()
+{
+    locations.clear();
+    velocities.clear();
+    lifetimes.clear();
+    explodes.clear();
+}
+
 void projectile::hit(std::size_t index)
 {
     if (index < velocities.size())

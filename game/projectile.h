@@ -30,6 +30,9 @@ public:
     void move() override;
     void hit(std::size_t index) override;
 
+    // Removes every shot; the caller holds `lock` or runs alone.
+    void clear_shots();
+
     // Runs with `lock` held by the caller.
     void burst(float count, glm::vec3 location, float spread);
 

@@ -99,10 +99,7 @@ TEST_F(collision_pass, an_empty_pass_takes_no_lock_but_the_projectiles_one)
     scene_objects = {&projectiles, &targets, &wall};
     shoot(glm::vec3(0.0f));
     collision_detection_pass();  // the grid now knows both objects
-    projectiles.locations.clear();
-    projectiles.velocities.clear();
-    projectiles.lifetimes.clear();
-    projectiles.explodes.clear();
+    projectiles.clear_shots();
     std::unique_lock hold_wall(wall.lock);
     std::unique_lock hold_targets(targets.lock);
     auto pass = std::async(std::launch::async, collision_detection_pass);

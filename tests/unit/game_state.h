@@ -20,10 +20,7 @@ inline void reset_game_state()
 {
     reset_player_state();
     scene_objects.clear();
-    projectiles.locations.clear();
-    projectiles.velocities.clear();
-    projectiles.lifetimes.clear();
-    projectiles.explodes.clear();
+    projectiles.clear_shots();
     targets.locations.clear();
     fragments.locations.clear();
     fragments.angles.clear();
