@@ -24,6 +24,11 @@ constexpr float grid_reach = 4096.0f;
 // A box spanning more cells than this is asked from the outside list, so
 // one box never fills much of the grid.
 constexpr std::int64_t max_cells_per_box = 216;
+// The lists hold at most this many entries in all (about 128 MB), counting
+// eight for every cell a box reaches, as many as it can take there.  Boxes
+// past it are asked from the outside list: memory stays bounded, and the
+// 32-bit list offsets cannot wrap, however many boxes there are.
+constexpr std::int64_t max_listed = std::int64_t{1} << 22;
 // Boundary shifts tried per axis, in steps of 1 / shift_steps of a cell.
 constexpr int shift_steps = 8;
 // A cell listing more boxes than this gets a list per half cell.
@@ -271,7 +276,7 @@ void broad_phase::build_grid()
 }
 
 // A box within reach is gridded for now; place_grid sends the ones that
-// span too many cells outside.
+// span too many cells, or pass the lists' budget, outside.
 void broad_phase::find_held_boxes()
 {
     held_.clear();
@@ -352,8 +357,15 @@ void broad_phase::place_grid()
         cells_[axis] = any ? (half_cell_along(axis, hi[axis]) >> 1) + 1 : 0;
         half_cells_[axis] = static_cast<double>(2 * cells_[axis]);
     }
-    for (held_box& box : held_)
-        box.gridded = box.gridded && cells_spanned(box) <= max_cells_per_box;
+    std::int64_t listed = 0;
+    for (held_box& box : held_) {
+        if (!box.gridded)
+            continue;
+        const std::int64_t cells = cells_spanned(box);
+        box.gridded = cells <= max_cells_per_box && listed + 8 * cells <= max_listed;
+        if (box.gridded)
+            listed += 8 * cells;
+    }
 }
 
 // Of the boundary shifts tried, the one that lists the boxes in the fewest

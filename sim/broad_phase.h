@@ -10,9 +10,10 @@
 // A point's half cell is a non-decreasing function of the coordinate, and
 // the box is listed in every half cell between those of its two ends, so no
 // rounding can put a held point outside its box's cells.  Boxes the grid
-// would serve badly (reaching far from the origin, spanning many cells) and
-// collidable objects that are not boxes sit in the outside list, which is
-// asked in scene order beside the cell's list.  A box that holds no point
+// would serve badly (reaching far from the origin, spanning many cells,
+// past the lists' total budget) and collidable objects that are not boxes
+// sit in the outside list, which is asked in scene order beside the cell's
+// list.  A box that holds no point
 // (a non-finite centre, a half extent that is not positive) is left out.
 //
 // Staleness: the copy is compared with every collidable object's live

@@ -270,6 +270,20 @@ struct odd_scene {
 
 void PrintTo(const odd_scene& scene, std::ostream* out) { *out << scene.name; }
 
+// 4000 overlapping boxes of edge 20, each reaching 125 to 216 cells: past
+// the lists' budget, so the later ones are asked from the outside list.
+std::vector<box_set> more_big_boxes_than_the_lists_hold()
+{
+    std::mt19937 generator(4000);
+    std::uniform_int_distribution<int> place(-60, 60);
+    box_set big{glm::vec3(20.0f), {}};
+    for (int i = 0; i < 4000; ++i)
+        big.at.emplace_back(0.5f * static_cast<float>(place(generator)),
+                            0.5f * static_cast<float>(place(generator)),
+                            0.5f * static_cast<float>(place(generator)));
+    return {brick_wall(), big};
+}
+
 const float minus_zero = -0.0f;
 const float subnormal = std::numeric_limits<float>::denorm_min();
 
@@ -323,6 +337,7 @@ const odd_scene odd_scenes[] = {
      }},
     {"many_boxes_in_one_place",
      [] { return std::vector<box_set>{{glm::vec3(2.0f), std::vector<glm::vec3>(600, {1, 1, 1})}}; }},
+    {"more_big_boxes_than_the_lists_hold", more_big_boxes_than_the_lists_hold},
 };
 
 class odd_scenes_table : public grid_vs_scan, public testing::WithParamInterface<odd_scene> {};
