@@ -4,8 +4,10 @@
 // Update/Draw (poll, clear, camera, draw every object, swap),
 // De-init (stop and join the workers, window, GLFW, buffer).
 //
-// Threads: main starts the four workers only after every init succeeded and
-// joins all of them before the window and the scene objects go away.
+// Threads: main starts the four workers only after every init succeeded,
+// then makes itself and the renderer's threads nicer than the workers
+// (app/render_priority.h), and joins every worker before the window and the
+// scene objects go away.
 #include "app/game.h"
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "app/gl_callbacks.h"
 #include "app/input.h"
 #include "app/player.h"
+#include "app/render_priority.h"
 #include "app/scene_setup.h"
 #include "app/stats_line.h"
 #include "render/shader_program.h"
@@ -120,10 +123,14 @@ int run_scene(GLFWwindow* window, stats_output stats)
     if (!init_scene())
         return 1;
 
+    // Listed before the workers exist: the main thread and the renderer's
+    // own threads (app/render_priority.h).
+    const std::vector<pid_t> drawing_threads = threads_of_this_process();
     std::thread player_movement_thread(player_movement_loop);
     std::thread object_movement_thread(object_movement_loop);
     std::thread animation_thread(animation_loop);
     std::thread collision_detection_thread(collision_detection_loop);
+    lower_priority(drawing_threads, render_nice_increment);
     glEnable(GL_DEPTH_TEST);
 
     glm::mat4 view(1.0f);

@@ -1,6 +1,7 @@
 // projectile.cpp - firing, moving, bursting and stopping shots.
 #include "game/projectile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -45,42 +46,78 @@ void projectile::fire(glm::vec3 eye, float yaw, float pitch, float speed, float 
     add_shot(start, direction * speed, lifetime, explodes);
 }
 
-// Expired shots leave in one compaction: survivors slide down in order as
-// the pass goes, and the arrays are cut once at the end.  Shots a burst
-// appends lie past the read position, so they are moved in this same pass.
+// Two sweeps under one hold of the lock.  The first steps every shot in
+// place, bursting those whose lifetime is spent; shots a burst appends lie
+// past the read position, so they are stepped in this same sweep.  The
+// second closes the gaps of the spent shots (a lifetime of 0 or less says
+// which), moving each run of survivors down as a block, in order.  The
+// result is the remove-and-go-on loop's, in far fewer copies.
 void projectile::move()
 {
     yield_to_waiters(lock_waits);
     const lock_wait_guard guard(lock, lock_waits);
-    std::size_t kept = 0;
+    exploding_.clear();
+    std::size_t first_spent = locations.size();
     for (std::size_t i = 0; i < locations.size(); ++i) {
-        if (step_shot(i)) {
-            if (explodes[i])
-                burst(burst_count, glm::vec3(locations[i]), burst_spread);
+        // The packed bit is read once per shot: it costs more than the step.
+        const bool exploding = explodes[i];
+        if (exploding)
+            exploding_.push_back(i);
+        if (!step_shot(i, exploding))
             continue;
-        }
-        if (kept != i)
-            shift_shot(i, kept);
-        ++kept;
+        first_spent = std::min(first_spent, i);
+        if (exploding)
+            burst(burst_count, glm::vec3(locations[i]), burst_spread);
+    }
+    remove_spent_shots(first_spent);
+}
+
+bool projectile::step_shot(std::size_t i, bool exploding)
+{
+    if (exploding)
+        velocities[i].y = static_cast<float>(velocities[i].y - shot_gravity);
+    locations[i] += velocities[i];
+    lifetimes[i] -= lifetime_per_step;
+    return spent(i);
+}
+
+void projectile::remove_spent_shots(std::size_t first_spent)
+{
+    const std::size_t n = locations.size();
+    std::size_t kept = first_spent;
+    std::size_t i = first_spent;
+    auto next_exploding = exploding_.cbegin();
+    while (i < n) {
+        while (i < n && spent(i))
+            ++i;
+        const std::size_t run = i;
+        while (i < n && !spent(i))
+            ++i;
+        // Exploding shots before this run were spent.
+        while (next_exploding != exploding_.cend() && *next_exploding < run)
+            ++next_exploding;
+        if (kept != run)
+            move_run(run, i, kept, next_exploding);
+        kept += i - run;
     }
     keep_first_shots(kept);
 }
 
-bool projectile::step_shot(std::size_t i)
+// explodes is a packed bit array, slow to copy bit by bit: the run's bits
+// are cleared a word at a time and its few exploding shots, listed by the
+// first sweep, set again.
+void projectile::move_run(std::size_t first, std::size_t last, std::size_t to,
+                          std::vector<std::size_t>::const_iterator& next_exploding)
 {
-    if (explodes[i])
-        velocities[i].y = static_cast<float>(velocities[i].y - shot_gravity);
-    locations[i] += velocities[i];
-    lifetimes[i] -= lifetime_per_step;
-    return lifetimes[i] <= 0.0f;
-}
-
-void projectile::shift_shot(std::size_t from, std::size_t to)
-{
-    locations[to] = locations[from];
-    velocities[to] = velocities[from];
-    lifetimes[to] = lifetimes[from];
-    explodes[to] = explodes[from];
+    const auto at = [](auto& array, std::size_t k) {
+        return array.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    std::copy(at(locations, first), at(locations, last), at(locations, to));
+    std::copy(at(velocities, first), at(velocities, last), at(velocities, to));
+    std::copy(at(lifetimes, first), at(lifetimes, last), at(lifetimes, to));
+    std::fill(at(explodes, to), at(explodes, to + (last - first)), false);
+    for (; next_exploding != exploding_.cend() && *next_exploding < last; ++next_exploding)
+        explodes[to + (*next_exploding - first)] = true;
 }
 
 void projectile::keep_first_shots(std::size_t count)

@@ -42,11 +42,22 @@ public:
     std::vector<bool> explodes;
 
 private:
-    // One step of shot i; true when its lifetime is spent.
-    bool step_shot(std::size_t i);
-    // Shot `from` takes place `to` in all four arrays.
-    void shift_shot(std::size_t from, std::size_t to);
+    // One step of shot i, whose explodes flag is `exploding`; true when its
+    // lifetime is spent.
+    bool step_shot(std::size_t i, bool exploding);
+    bool spent(std::size_t i) const { return lifetimes[i] <= 0.0f; }
+    // Removes every spent shot, none of them before first_spent, keeping
+    // the others in order.
+    void remove_spent_shots(std::size_t first_spent);
+    // Shots [first, last) take places from `to` on, in all four arrays;
+    // next_exploding walks exploding_ along.
+    void move_run(std::size_t first, std::size_t last, std::size_t to,
+                  std::vector<std::size_t>::const_iterator& next_exploding);
     void keep_first_shots(std::size_t count);
+
+    // move's list of the exploding shots it stepped, in order; kept for its
+    // room, so a move allocates nothing once it has grown.  Under `lock`.
+    std::vector<std::size_t> exploding_;
 };
 
 extern projectile projectiles;

@@ -61,17 +61,17 @@ void loaded_object::draw(glm::mat4 vp)
     glUseProgram(program);
     // Only the copy happens under `lock`: the matrices are built after it is
     // released, so the movers and the collision pass wait for a memcpy, not
-    // for the matrix loop.
-    std::vector<glm::vec3> copied;
+    // for the matrix loop.  The copy goes into the kept array, which has
+    // room once it has grown to the most instances seen: nothing is
+    // allocated while the lock is held.
     {
         const lock_wait_guard guard(lock, lock_waits);
-        copied = locations;
+        drawn_locations_.assign(locations.begin(), locations.end());
     }
-    std::vector<glm::mat4> models;
-    models.reserve(copied.size());
-    for (const glm::vec3 l : copied)
-        models.push_back(glm::translate(glm::mat4(1.0f), l));
-    draw_instances(vp, models);
+    models_.clear();
+    for (const glm::vec3 l : drawn_locations_)
+        models_.push_back(glm::translate(glm::mat4(1.0f), l));
+    draw_instances(vp, models_);
 }
 
 void loaded_object::draw_instances(glm::mat4 vp, const std::vector<glm::mat4>& models)

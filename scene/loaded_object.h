@@ -33,4 +33,10 @@ protected:
     // Uploads the model matrices and issues the one instanced draw; the
     // program must already be current.  No lock is held here.
     void draw_instances(glm::mat4 vp, const std::vector<glm::mat4>& models);
+
+private:
+    // Render thread only: draw's copy of the locations and their matrices,
+    // kept from frame to frame for their room.
+    std::vector<glm::vec3> drawn_locations_;
+    std::vector<glm::mat4> models_;
 };

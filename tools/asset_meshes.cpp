@@ -30,7 +30,9 @@ constexpr monkey_part eye{{0.14f, 0.09f, 0.31f}, {0.09f, 0.09f, 0.07f}, 6, 4};
 
 // A shot small enough to read as a bright dot; the debris reuse it.  Up to
 // 20000 shots and 5300 pieces of debris are drawn each frame, so it has the
-// fewest faces that still look round.
+// fewest faces that still read as a round dot far off and a shard near: an
+// octahedron (a tetrahedron, half as many, shows a triangle from one side
+// and a square from another, and looks like neither a dot nor a shot).
 constexpr float projectile_radius = 0.15f;
 
 // The turret stands on the floor (y = -10) with its barrel toward -z, where
@@ -128,7 +130,7 @@ obj_mesh_data make_monkey_mesh()
 obj_mesh_data make_projectile_mesh()
 {
     obj_mesh_data mesh;
-    add_icosahedron(mesh, {}, projectile_radius);
+    add_octahedron(mesh, {}, projectile_radius);
     return mesh;
 }
 

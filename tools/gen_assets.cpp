@@ -31,7 +31,7 @@ struct image_asset {
 const std::vector<mesh_asset> mesh_assets{
     {"cube.obj", "block: a cube spanning -1..1, the whole image on each face", make_cube_mesh},
     {"monkey.obj", "target: a monkey head facing +z", make_monkey_mesh},
-    {"projectile.obj", "shot and debris: a small sphere", make_projectile_mesh},
+    {"projectile.obj", "shot and debris: a small octahedron", make_projectile_mesh},
     {"turret.obj", "turret: base on y = -10, barrel toward -z", make_turret_mesh},
 };
 

@@ -41,20 +41,15 @@ constexpr std::array<box_face, 6> box_faces{{
     {{0, 1, 5, 4}, bottom_band},  // -y, image top toward +z
 }};
 
-// Corners (0, +-1, +-g), (+-1, +-g, 0), (+-g, 0, +-1) with g the golden
-// ratio, and the faces counter-clockwise seen from outside.
-constexpr float golden = 1.6180340f;
-constexpr int icosahedron_corner_count = 12;
-constexpr std::array<vec3f, icosahedron_corner_count> icosahedron_corners{{
-    {-1.0f, golden, 0.0f}, {1.0f, golden, 0.0f}, {-1.0f, -golden, 0.0f}, {1.0f, -golden, 0.0f},
-    {0.0f, -1.0f, golden}, {0.0f, 1.0f, golden}, {0.0f, -1.0f, -golden}, {0.0f, 1.0f, -golden},
-    {golden, 0.0f, -1.0f}, {golden, 0.0f, 1.0f}, {-golden, 0.0f, -1.0f}, {-golden, 0.0f, 1.0f},
+// Corners on the axes, +x, -x, +y, -y, +z, -z, and one face per octant,
+// counter-clockwise seen from outside.
+constexpr int octahedron_corner_count = 6;
+constexpr std::array<vec3f, octahedron_corner_count> octahedron_corners{{
+    {1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+    {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},
 }};
-constexpr std::array<std::array<int, 3>, 20> icosahedron_faces{{
-    {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-    {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-    {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-    {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1},
+constexpr std::array<std::array<int, 3>, 8> octahedron_faces{{
+    {0, 2, 4}, {1, 4, 2}, {0, 4, 3}, {0, 5, 2}, {1, 3, 4}, {1, 2, 5}, {0, 3, 5}, {1, 5, 3},
 }};
 
 vec3f box_corner(vec3f low, vec3f high, int bits)
@@ -167,15 +162,13 @@ void add_ellipsoid(obj_mesh_data& mesh, vec3f centre, vec3f radii, int segments,
     add_sphere_faces(mesh, first, segments, rings);
 }
 
-void add_icosahedron(obj_mesh_data& mesh, vec3f centre, float radius)
+void add_octahedron(obj_mesh_data& mesh, vec3f centre, float radius)
 {
     // Positions and texture coordinates in step, so one index serves both.
     const std::size_t first = mesh.positions.size();
     const vec3f radii{radius, radius, radius};
-    for (const vec3f corner : icosahedron_corners) {
-        const float to_sphere =
-            radius / std::sqrt(corner.x * corner.x + corner.y * corner.y + corner.z * corner.z);
-        const vec3f p = centre + corner * to_sphere;
+    for (const vec3f corner : octahedron_corners) {
+        const vec3f p = centre + corner * radius;
         mesh.add_position(p);
         mesh.add_texcoord(sphere_uv(sphere_mapping::front_planar, p, centre, radii, 0.0f, 0.0f));
     }
@@ -183,7 +176,7 @@ void add_icosahedron(obj_mesh_data& mesh, vec3f centre, float radius)
         const std::size_t i = first + static_cast<std::size_t>(k);
         return obj_corner{i, i};
     };
-    for (const auto& face : icosahedron_faces)
+    for (const auto& face : octahedron_faces)
         mesh.add_triangle(at(face[0]), at(face[1]), at(face[2]));
 }
 

@@ -19,10 +19,10 @@ enum class sphere_mapping {
 void add_ellipsoid(obj_mesh_data& mesh, vec3f centre, vec3f radii, int segments, int rings,
                    sphere_mapping mapping);
 
-// A regular icosahedron (20 faces) with its corners on the sphere of the
-// given radius: the cheapest ball that still looks round when small.  The
-// image is projected along z onto it, as sphere_mapping::front_planar does.
-void add_icosahedron(obj_mesh_data& mesh, vec3f centre, float radius);
+// A regular octahedron (8 faces) with its corners on the sphere of the
+// given radius: a dot when small, a shard when near.  The image is
+// projected along z onto it, as sphere_mapping::front_planar does.
+void add_octahedron(obj_mesh_data& mesh, vec3f centre, float radius);
 
 // A right-handed frame: axis = side_a x side_b, so turning from side_a
 // toward side_b runs counter-clockwise seen from the axis tip.

@@ -2,6 +2,7 @@
 // shaders, read back from an offscreen framebuffer of known size.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -210,6 +211,38 @@ TEST_F(draw_test, object_without_instances_draws_nothing)
     for (const pixel p : view)
         covered += classify(p) != seen::background;
     EXPECT_EQ(covered, 0);
+    release(object);
+}
+
+// The kept copy and matrices must give each frame exactly what fresh ones
+// would: as many matrices as locations now, each the plain translation,
+// whatever earlier frames held.
+TEST_F(draw_test, each_frame_uploads_the_plain_translations_of_its_own_locations)
+{
+    write_object_files(8);
+    loaded_object object("quad.obj", "quarters.png", glm::vec3(2.0f));
+    init_quiet(object);
+    const std::vector<std::vector<glm::vec3>> frames{
+        {{1.0f, 2.0f, 3.0f}, {-4.0f, 0.5f, 0.0f}, {0.1f, 0.2f, 0.3f}},
+        {{7.0f, -1.0f, 2.5f}},
+        {},
+        {{0.25f, 0.5f, -9.0f}, {3.0f, 3.0f, 3.0f}, {1e-3f, -1e3f, 0.0f}, {5.0f, 6.0f, 7.0f}},
+    };
+    for (const std::vector<glm::vec3>& frame : frames) {
+        object.locations = frame;
+        object.draw(front_view);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, object.instance_buffer);
+        GLint size = -1;
+        glGetBufferParameteriv(GL_SHADER_STORAGE_BUFFER, GL_BUFFER_SIZE, &size);
+        ASSERT_EQ(static_cast<std::size_t>(size), frame.size() * sizeof(glm::mat4));
+        std::vector<glm::mat4> uploaded(frame.size());
+        if (!frame.empty())
+            glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, size, uploaded.data());
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            const glm::mat4 plain = glm::translate(glm::mat4(1.0f), frame[i]);
+            EXPECT_EQ(std::memcmp(&uploaded[i], &plain, sizeof plain), 0) << "instance " << i;
+        }
+    }
     release(object);
 }
 

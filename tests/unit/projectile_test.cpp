@@ -1,5 +1,6 @@
 // projectile_test.cpp - firing, flight, lifetimes, bursts and hits.
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 
@@ -117,6 +118,8 @@ const expiry_pattern expiry_patterns[] = {
     {"a_burst_among_them", ".x.xx..x", "...e..e."},
     {"all_bursting", "xxxxxxxx", "eeeeeeee"},
     {"bursts_first_and_last", "x......x", "e......e"},
+    {"exploding_survivors_move_down", "x.x.x.x.", ".e.e.e.e"},
+    {"exploding_run_after_a_gap", "xx...x..", "e.eee.ee"},
 };
 
 class removal_pattern : public game_state_test,
@@ -134,9 +137,11 @@ TEST_P(removal_pattern, matches_the_erase_based_step_exactly)
     shot_arrays expected = copy_shots(projectiles);
     std::srand(11);
     reference_move(expected);
+    const int next_draw = std::rand();
     std::srand(11);
     projectiles.move();
     EXPECT_EQ(copy_shots(projectiles), expected);  // order, values and the draws' order
+    EXPECT_EQ(std::rand(), next_draw);             // and as many draws
 
     // Each burst shot was moved once in the step that made it.
     std::size_t survivors = 0;
@@ -161,10 +166,38 @@ TEST_F(projectile_test, compaction_keeps_the_arrays_in_step_over_many_steps)
     std::srand(5);
     for (int step = 0; step < 1000; ++step)
         reference_move(expected);
+    const int next_draw = std::rand();
     std::srand(5);
     steps(1000);
     EXPECT_EQ(copy_shots(projectiles), expected);
+    EXPECT_EQ(std::rand(), next_draw);
 }
+
+// Sets around the packed flags' 64-bit words, with shots expiring and
+// exploding at random, over a few steps each.
+class random_shot_set : public projectile_test, public testing::WithParamInterface<int> {};
+
+TEST_P(random_shot_set, matches_the_erase_based_step_exactly)
+{
+    const int count = GetParam();
+    std::mt19937 pick(static_cast<unsigned>(count));
+    std::uniform_int_distribution<int> steps_to_live(1, 4);
+    for (int i = 0; i < count; ++i)
+        projectiles.add_shot(glm::vec3(static_cast<float>(i)), glm::vec3(0.0f, 0.5f, 0.0f),
+                             lifetime_per_step * static_cast<float>(steps_to_live(pick)),
+                             pick() % 3 == 0);
+    shot_arrays expected = copy_shots(projectiles);
+    std::srand(3);
+    for (int step = 0; step < 5; ++step)
+        reference_move(expected);
+    const int next_draw = std::rand();
+    std::srand(3);
+    steps(5);
+    EXPECT_EQ(copy_shots(projectiles), expected);
+    EXPECT_EQ(std::rand(), next_draw);
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, random_shot_set, testing::Values(0, 1, 63, 64, 65, 130, 1000));
 
 TEST_F(projectile_test, burst_appends_exactly_count_plain_shots)
 {
