@@ -1,8 +1,10 @@
 // asset_load_bench.cpp - what the worst images and meshes within the asset
 // caps cost to load: each file is made here, then loaded by a fresh child
-// process (this program run as "asset_load_bench load <kind> <path>"), and
+// process (this program run with --load-image or --load-mesh <path>), and
 // its wall time and peak resident memory (getrusage of the child) printed.
 // Prints its figures, asserts nothing.
+//
+// Usage: asset_load_bench [part of a case name]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,12 +24,14 @@
 #include "../tests/gl/test_images.h"
 #include "render/image_decode.h"
 #include "render/obj_mesh.h"
+#include "tools/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int largest_side = 4096;
+constexpr const char* child_group = "Run by the benchmark in each child";
 constexpr unsigned noise_seed = 16;
 
 std::string noise(std::size_t bytes)
@@ -235,6 +238,16 @@ const std::vector<bench_case> cases = {
     {"mesh_unused_statements_at_file_cap", "mesh", unused_statements_at_file_cap},
 };
 
+// Refuses a filter that would leave no case to run.
+const CLI::Validator names_a_case(
+    [](std::string& part) -> std::string {
+        for (const bench_case& c : cases)
+            if (std::string(c.name).find(part) != std::string::npos)
+                return {};
+        return "no case's name contains " + part;
+    },
+    "PART OF A CASE NAME");
+
 int load_in_this_process(const std::string& kind, const char* path)
 {
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
@@ -253,7 +266,8 @@ void measure(const char* self, const bench_case& c, const fs::path& path)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        ::execl(self, self, "load", c.kind, path.c_str(), static_cast<char*>(nullptr));
+        const std::string load = std::string("--load-") + c.kind;
+        ::execl(self, self, load.c_str(), path.c_str(), static_cast<char*>(nullptr));
         ::_exit(3);
     }
     int status = 0;
@@ -271,9 +285,27 @@ void measure(const char* self, const bench_case& c, const fs::path& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "load") == 0)
-        return load_in_this_process(argv[2], argv[3]);
-    const std::string only = argc > 1 ? argv[1] : "";
+    CLI::App app{"The worst images and meshes within the asset caps, each loaded by a fresh "
+                 "process: wall time and peak memory.",
+                 "asset_load_bench"};
+    std::string only;
+    app.add_option("case", only, "run only the cases whose name contains this")
+        ->check(names_a_case);
+    // How each load reaches its own process.  Listed, not hidden: CLI11
+    // leaves a hidden option's name out of its error messages.
+    std::string image_path;
+    std::string mesh_path;
+    CLI::Option* load_image = app.add_option("--load-image", image_path, "load one image file")
+                                  ->group(child_group);
+    app.add_option("--load-mesh", mesh_path, "load one mesh file")
+        ->group(child_group)
+        ->excludes(load_image);
+    if (const std::optional<int> status = parse_command_line(app, argc, argv))
+        return *status;
+    if (!image_path.empty())
+        return load_in_this_process("image", image_path.c_str());
+    if (!mesh_path.empty())
+        return load_in_this_process("mesh", mesh_path.c_str());
     const fs::path dir = fs::temp_directory_path() / ("asset_load_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::printf("%-40s %9s %-8s %7s %9s\n", "file", "MB", "result", "s", "peak MB");

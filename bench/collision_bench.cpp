@@ -7,6 +7,7 @@
 //
 // Read "per_shot" as the time of one pass divided by the shots in it.
 // Usage: collision_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
+#include <cstdio>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "reference_move.h"
 #include "scene/block_object.h"
 #include "sim/collision_detection.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -159,6 +161,30 @@ BENCHMARK(removal_erase_each)
     ->Args({20000, 0})->Args({5000, 200})->Args({20000, 200})->Args({20000, 5000})
     ->Args({20000, 20000})->Unit(benchmark::kMicrosecond)->Iterations(3);
 
+constexpr const char* usage =
+    "Usage: collision_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]\n";
+
+void print_help()
+{
+    std::fputs(usage, stdout);
+    benchmark::PrintDefaultHelp();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// Google Benchmark's own flags, with the usage line and exit status of the
+// repo's other programs: --help exits 0, an unknown flag or a filter that
+// matches nothing 2.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv, print_help);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        std::fputs(usage, stderr);
+        return usage_error_status;
+    }
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (ran == 0)
+        return usage_error("collision_bench", usage, "--benchmark_filter matches no benchmark");
+    return 0;
+}

@@ -37,6 +37,7 @@
 #include "game/fragment.h"
 #include "game/projectile.h"
 #include "render/shader_program.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -447,62 +448,72 @@ void print_tables(const std::vector<case_result>& results, const options& opt)
         return;
     for (std::size_t s = 0; s < widest->steps.size(); ++s) {
         std::printf("%-16s", widest->steps[s].first.c_str());
-        for (const case_result& r : results)
-            std::printf(" %13.2f", s < r.steps.size() ? r.steps[s].second : 0.0);
+        for (const case_result& r : results) {
+            if (s < r.steps.size())
+                std::printf(" %13.2f", r.steps[s].second);
+            else
+                std::printf(" %13s", "-");
+        }
         std::printf("\n");
     }
 }
 
-bool parse_options(int argc, char** argv, options& opt)
+constexpr int max_shots = 100000;
+constexpr double max_warm_seconds = 60.0;
+
+// The options a person gives, plus --child, which carries one case to its
+// child process (listed: CLI11 leaves a hidden option's name out of errors).
+void add_options(CLI::App& app, options& opt)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--child") {
-            opt.child = true;
-        } else if (arg == "--cpu-time") {
-            use_cpu_time = true;
-        } else if (arg == "--debris") {
-            opt.debris = true;
-        } else if (arg == "--shots" && has_value) {
-            opt.shot_counts.clear();
-            std::istringstream list(argv[++i]);
-            std::string item;
-            while (std::getline(list, item, ','))
-                opt.shot_counts.push_back(std::atoi(item.c_str()));
-        } else if (arg == "--allocator" && has_value) {
-            opt.allocator = argv[++i];
-        } else if (arg == "--warm-seconds" && has_value) {
-            opt.warm_seconds = std::atof(argv[++i]);
-        } else if (arg == "--run-dir" && has_value) {
-            opt.run_dir = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    const bool allocator_known =
-        opt.allocator == "both" || opt.allocator == "tuned" || opt.allocator == "default";
-    return allocator_known && !opt.shot_counts.empty() &&
-           std::all_of(opt.shot_counts.begin(), opt.shot_counts.end(),
-                       [](int n) { return n >= 0; });
+    app.add_option("--shots", opt.shot_counts, "shots in view, one case each")
+        ->delimiter(',')
+        ->check(within(0, max_shots))
+        ->capture_default_str();
+    app.add_flag("--debris", opt.debris, "add the 5300 pieces of debris of all 53 targets");
+    app.add_option("--allocator", opt.allocator, "with the game's allocator setting or without")
+        ->check(CLI::IsMember({"both", "tuned", "default"}))
+        ->capture_default_str();
+    app.add_option("--warm-seconds", opt.warm_seconds, "seconds before the warmed-up frames")
+        ->check(within(fresh_seconds, max_warm_seconds))
+        ->capture_default_str();
+    app.add_flag("--cpu-time", use_cpu_time, "time on the process's CPU time, not the wall clock");
+    app.add_option("--run-dir", opt.run_dir, "the game's run directory, with its assets")
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
+    app.add_flag("--child", opt.child, "run one case, as this program's child does")
+        ->group("Run by the benchmark in each child");
+}
+
+// Without a display no case could open its window: say so once, before
+// any case runs, instead of tables of failed cases.
+bool display_available()
+{
+    glfwSetErrorCallback([](int, const char* description) {
+        std::fprintf(stderr, "frame_bench: no display to draw on: %s\n", description);
+    });
+    if (glfwInit() == 0)
+        return false;
+    glfwTerminate();
+    glfwSetErrorCallback(nullptr);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    CLI::App app{"Frame time of the real scene in the game's window (needs DISPLAY).",
+                 "frame_bench"};
     options opt;
-    if (!parse_options(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: frame_bench [--shots 0,5000,20000] [--debris] "
-                     "[--allocator both|tuned|default] [--warm-seconds S] [--cpu-time] "
-                     "[--run-dir DIR]\n");
-        return 2;
-    }
+    add_options(app, opt);
+    if (const std::optional<int> status = parse_command_line(app, argc, argv))
+        return *status;
     if (opt.child) {
         opt.tuned = opt.allocator != "default";
         return run_child(opt, opt.shot_counts.front());
     }
+    if (!display_available())
+        return 1;
     std::vector<bool> modes;
     if (opt.allocator != "default")
         modes.push_back(true);

@@ -30,7 +30,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from harness import Game, Session, XServer, log, prepare_workdir  # noqa: E402
+from harness import Game, Session, XServer, game_binary, log, prepare_workdir  # noqa: E402
 from Xlib import X  # noqa: E402
 
 FIELDS = ("fps", "player", "object", "animation", "collision", "shots", "debris",
@@ -41,6 +41,8 @@ CLICK_BURST_SECONDS = 0.1  # clicks go out in small bursts this often
 RAMP_LIMIT_SECONDS = 40.0
 NEAR_TARGET = 0.2          # a load counts as reached within 20 %
 RIGHT_BUTTON = 3
+MAX_LOAD = 100000          # shots in flight; 20000 already halves the frame rate
+MAX_SECONDS = 600          # statistics lines per median
 
 
 class Stats:
@@ -146,16 +148,38 @@ def print_table(rows):
     sys.stdout.flush()
 
 
+def whole_number(text, low, high):
+    """argparse's check of one whole number from low to high."""
+    try:
+        value = int(text)
+    except ValueError:
+        value = None
+    if value is None or not low <= value <= high:
+        raise argparse.ArgumentTypeError(f"not a whole number from {low} to {high}: {text}")
+    return value
+
+
+def shot_loads(text):
+    """argparse type of --loads: shot counts separated by commas."""
+    return [whole_number(item, 1, MAX_LOAD) for item in text.split(",")]
+
+
+def seconds(text):
+    return whole_number(text, 1, MAX_SECONDS)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game", required=True,
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
+    parser.add_argument("--game", required=True, type=game_binary,
                         help="the game's statistics build (build/run/fps_demo_stats) to run")
-    parser.add_argument("--loads", default="5000,20000", help="shot counts to hold, in order")
-    parser.add_argument("--seconds", type=int, default=6, help="statistics lines per median")
+    parser.add_argument("--loads", default=[5000, 20000], type=shot_loads,
+                        help="shot counts to hold, in order (default 5000,20000)")
+    parser.add_argument("--seconds", type=seconds, default=6,
+                        help="statistics lines per median (default 6)")
     parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
     args = parser.parse_args()
-    loads = [int(x) for x in args.loads.split(",") if x]
-    game_path = os.path.abspath(args.game)
+    loads = args.loads
+    game_path = args.game
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="load_bench."))
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))

@@ -10,11 +10,10 @@
 // four loops with the full scene, idle and beside a busy render thread,
 // with the same two slacks (each thread keeps the kernel's slices alike).
 //
-// Usage: pacing_bench [seconds per run, default 3]
+// Usage: pacing_bench [seconds per run, 0.1 to 600, default 3]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "sim/player_movement.h"
 #include "sim/wake_hints.h"
 #include "sim/worker_loops.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -36,6 +36,12 @@ using steady = std::chrono::steady_clock;
 
 constexpr microseconds probe_period{1000};
 constexpr microseconds probe_pass{100};
+
+// A run shorter than the shortest holds too few passes for a rate or a
+// percentile; the longest keeps the whole program (six runs) under an hour.
+constexpr double default_seconds = 3.0;
+constexpr double shortest_seconds = 0.1;
+constexpr double longest_seconds = 600.0;
 
 struct worker_loop {
     const char* name;
@@ -157,7 +163,14 @@ void run_loops(bool smallest_slack, bool with_render, double seconds)
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    CLI::App app{"How closely a 1 ms loop, and the game's four loops, keep their period.",
+                 "pacing_bench"};
+    double seconds = default_seconds;
+    app.add_option("seconds", seconds, "length of each of the six runs")
+        ->capture_default_str()
+        ->check(within(shortest_seconds, longest_seconds));
+    if (const std::optional<int> status = parse_command_line(app, argc, argv))
+        return *status;
     std::printf("passes per second / nominal, %.1f s per run; default slack %ld ns\n", seconds,
                 default_slack_ns);
     for (const bool smallest : {false, true})

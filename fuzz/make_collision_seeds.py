@@ -2,6 +2,7 @@
 """Writes the seed scenes of fuzz_collision into fuzz/corpus/collision/, in
 the input format that fuzz/fuzz_collision.cpp reads: unusual boxes beside a
 slab of bricks, with shots on, inside and one float beside every face."""
+import argparse
 import math
 import pathlib
 import struct
@@ -82,6 +83,7 @@ SEEDS = {
 
 
 def main():
+    argparse.ArgumentParser(description=__doc__).parse_args()
     folder = pathlib.Path(__file__).resolve().parent / "corpus" / "collision"
     folder.mkdir(parents=True, exist_ok=True)
     for name, objects in SEEDS.items():

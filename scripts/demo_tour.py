@@ -26,7 +26,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(repo, "tests", "e2e"))
 
 from harness import (  # noqa: E402
-    ScenarioFailed, Game, Session, XServer, check, log, prepare_workdir, save_png)
+    ScenarioFailed, Game, Session, XServer, check, game_binary, log, prepare_workdir, save_png)
 
 
 class Recorder:
@@ -104,12 +104,13 @@ def tour(session, rec):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--out", required=True)
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
+    parser.add_argument("--game", required=True, type=game_binary,
+                        help="the game binary (build/run/fps_demo); its assets sit beside it")
+    parser.add_argument("--out", required=True, help="where the pictures go")
     args = parser.parse_args()
 
-    game_path = os.path.abspath(args.game)
+    game_path = args.game
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     for old in glob.glob(os.path.join(out, "tour_*.png")):

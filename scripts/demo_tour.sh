@@ -6,6 +6,13 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# shellcheck source=scripts/arguments.sh
+source "$repo/scripts/arguments.sh"
+USAGE="usage: scripts/demo_tour.sh [-h]"
+HELP="Builds the game if needed and plays about twenty seconds of it in a private
+Xvfb, leaving numbered pictures and tour.gif in build/tour/."
+no_arguments "$@"
+
 if [[ ! -x "$repo/build/run/fps_demo" ]]; then
   "$repo/scripts/install_deps.sh"
   (cd "$repo" && cmake --preset default &&
@@ -13,4 +20,4 @@ if [[ ! -x "$repo/build/run/fps_demo" ]]; then
 fi
 # The driver needs the distribution's python3 (python3-xlib, python3-numpy).
 exec /usr/bin/python3 "$repo/scripts/demo_tour.py" \
-  --game "$repo/build/run/fps_demo" --out "$repo/build/tour" "$@"
+  --game "$repo/build/run/fps_demo" --out "$repo/build/tour"

@@ -8,9 +8,28 @@
 # Extra arguments after the time go to every target (e.g. -fork=4).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$repo"
+
+# shellcheck source=scripts/arguments.sh
+source "$repo/scripts/arguments.sh"
+USAGE="usage: scripts/fuzz.sh [-h] [seconds] [libFuzzer flags, e.g. -fork=4]"
+HELP="Builds the fuzz preset and runs each fuzz target for the given seconds
+(default 60) in turn; flags in libFuzzer's -name=value form go to every
+target.  Fails on the first finding, kept in build-fuzz/findings/."
+# libFuzzer reads -max_total_time as an int.
+max_seconds=2147483647
+case "${1-}" in
+  -h | --help) show_help ;;
+esac
 seconds=${1:-60}
 shift || true
+if [[ ! $seconds =~ ^[1-9][0-9]{0,9}$ ]] || ((seconds > max_seconds)); then
+  refuse "seconds must be a whole number from 1 to $max_seconds: $seconds"
+fi
+# Anything else libFuzzer would take for one more corpus directory.
+for flag in "$@"; do
+  [[ $flag =~ ^-[a-z_]+=.+$ ]] || refuse "not a libFuzzer flag (-name=value): $flag"
+done
+cd "$repo"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel 2

@@ -4,6 +4,13 @@
 # runs cost nothing and need no network.
 set -euo pipefail
 
+# shellcheck source=scripts/arguments.sh
+source "$(dirname "${BASH_SOURCE[0]}")/arguments.sh"
+USAGE="usage: scripts/install_deps.sh [-h]"
+HELP="Installs the Debian packages the build and the tests need (with sudo when not
+root); apt is not touched when all of them are present."
+no_arguments "$@"
+
 packages=(
   # toolchain and build
   build-essential cmake pkg-config
@@ -11,6 +18,8 @@ packages=(
   libglfw3-dev libglew-dev libglm-dev libstb-dev libtinyobjloader-dev
   # unit tests and benchmarks
   libgtest-dev libbenchmark-dev
+  # the benchmarks' and tools' command lines
+  libcli11-dev
   # the virtual display and software OpenGL the tests and the demo tour run on
   xvfb libgl1-mesa-dri x11-utils
   # the end-to-end driver: X input, screenshots, image maths, the close request

@@ -5,6 +5,13 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# shellcheck source=scripts/arguments.sh
+source "$repo/scripts/arguments.sh"
+USAGE="usage: scripts/run_game.sh [-h]"
+HELP="Installs what is missing, builds the game (default preset) and starts it
+from build/run; without a display, plays the headless demo tour instead."
+no_arguments "$@"
+
 "$repo/scripts/install_deps.sh"
 cd "$repo"
 cmake --preset default

@@ -6,6 +6,17 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# shellcheck source=scripts/arguments.sh
+source "$repo/scripts/arguments.sh"
+USAGE="usage: scripts/run_tests.sh [-h] [ctest arguments]"
+HELP="Builds the default preset and runs every test but the soak run.  Any
+arguments go to ctest (see ctest --help), e.g. -L e2e or -R e2e_burst_shot."
+for argument in "$@"; do
+  case "$argument" in
+    -h | --help) show_help ;;
+  esac
+done
+
 "$repo/scripts/install_deps.sh"
 cd "$repo"
 cmake --preset default

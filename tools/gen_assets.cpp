@@ -11,6 +11,7 @@
 
 #include "asset_meshes.h"
 #include "asset_textures.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -82,11 +83,13 @@ int write_image(const std::string& dir, const image_asset& asset)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output directory>\n", argc > 0 ? argv[0] : "gen_assets");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    CLI::App app{"Writes every mesh and image the game loads into one directory.", "gen_assets"};
+    std::string dir;
+    app.add_option("directory", dir, "where the files go (it must exist)")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    if (const std::optional<int> status = parse_command_line(app, argc, argv))
+        return *status;
     int failures = 0;
     for (const mesh_asset& asset : mesh_assets)
         failures += write_mesh(dir, asset);

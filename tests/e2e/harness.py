@@ -20,6 +20,7 @@ grab then takes a few hundred milliseconds instead of a second, which matters
 because the game's clock keeps running while we look.
 """
 
+import argparse
 import math
 import os
 import re
@@ -241,6 +242,14 @@ def prepare_workdir(workdir, assets_dir, remove=(), replace=None):
     for name, data in (replace or {}).items():
         with open(os.path.join(workdir, name), "wb") as f:
             f.write(data)
+
+
+def game_binary(path):
+    """argparse type of a --game option: the path of an executable file,
+    refused with argparse's usage error (status 2) before anything starts."""
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        raise argparse.ArgumentTypeError(f"not an executable file: {path}")
+    return os.path.abspath(path)
 
 
 def find_dri_driver():
