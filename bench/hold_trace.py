@@ -35,7 +35,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
 import load_bench  # noqa: E402
-from harness import Game, Session, XServer, log, prepare_workdir  # noqa: E402
+from harness import Game, Session, XServer, game_binary, log, prepare_workdir  # noqa: E402
 
 GROUP = "fps_hold"
 # Probe name -> (demangled function, what to fetch).  The guard's
@@ -58,6 +58,7 @@ SITE_NAMES = {"site_collide": "collision pass", "site_move": "shots' move",
               "site_fire": "firing (main)", "site_add": "turret's shot",
               "site_draw": "draw copy"}
 LONG_RUNNABLE_NS = 500_000
+MAX_TRACE_SECONDS = 60.0
 
 EVENT = re.compile(r"^\s*(?P<comm>.+?)\s+(?P<tid>\d+)\s+\[\d+\]\s+(?P<time>\d+\.\d+):\s+"
                    r"(?P<event>[\w:]+):\s*(?P<rest>.*)$")
@@ -269,16 +270,42 @@ def worker_roles(events):
     return roles
 
 
+def positive_int(text):
+    """argparse type: a whole number of shots, at least 1."""
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"not a positive number of shots: {text}")
+    return value
+
+
+def trace_seconds(text):
+    """argparse type: seconds of trace, more than 0 and at most 60."""
+    try:
+        value = float(text)
+    except ValueError:
+        value = float("nan")
+    if not 0.0 < value <= MAX_TRACE_SECONDS:
+        raise argparse.ArgumentTypeError(
+            f"not a number of seconds in (0, {MAX_TRACE_SECONDS:.0f}]: {text}")
+    return value
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game", required=True, help="the statistics build to run")
-    parser.add_argument("--load", type=int, default=20000, help="shots in flight to hold")
-    parser.add_argument("--seconds", type=float, default=2.5, help="length of the trace")
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
+    parser.add_argument("--game", required=True, type=game_binary,
+                        help="the game's statistics build (build/run/fps_demo_stats) to run")
+    parser.add_argument("--load", type=positive_int, default=20000,
+                        help="shots in flight to hold (default 20000)")
+    parser.add_argument("--seconds", type=trace_seconds, default=2.5,
+                        help="length of the trace (default 2.5)")
     parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
     args = parser.parse_args()
-    if args.load <= 0 or not 0.0 < args.seconds <= 60.0:
-        parser.error("--load must be positive and --seconds within (0, 60]")
-    game_path = os.path.abspath(args.game)
+    if os.geteuid() != 0:
+        parser.error("perf probes need root")
+    game_path = args.game
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="hold_trace."))
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))

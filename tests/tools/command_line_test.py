@@ -70,6 +70,13 @@ TABLE = {
         (["--game", "{game}", "--loads", "0"], ["--loads", "0"]),
         (["--game", "{game}", "--seconds", "0"], ["--seconds", "0"]),
     ], ()),
+    "bench/hold_trace.py": ("script", HELP, [
+        ([], ["--game"]),
+        (["--game", "{missing}"], ["--game", "{missing}"]),
+        (["--game", "{game}", "--load", "-3"], ["--load", "-3"]),
+        (["--game", "{game}", "--seconds", "nan"], ["--seconds", "nan"]),
+        (["--game", "{game}", "--seconds", "61"], ["--seconds", "61"]),
+    ], ()),
     # frame_bench refuses its own options, inside the Xvfb the script starts.
     "bench/run_frame_bench.sh": ("script", HELP, [
         (["--shots", "x"], ["--shots", "x"]),
