@@ -26,6 +26,8 @@ packages=(
   xdotool imagemagick python3 python3-xlib python3-numpy
   # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
+  # the hold trace: perf with its probes
+  linux-perf
 )
 
 missing=()
