@@ -422,12 +422,26 @@ def walk_into_wall(ctx):
 JUMP_LOOKS = 6
 # Small looks, quick to read, so that they follow the frames one by one on
 # a busy machine too (a full-screen grab can take longer there than a
-# whole jump).  In the start view: a strip of floor right of the wall, well
-# below the horizon, where nothing else is drawn and a lift of the eye
-# moves every tile edge.  At the wall: the top rows, where the sky would
-# show first as the eye rose.
+# whole jump), each where nothing but the player's own view is drawn and a
+# lift of the eye moves every tile edge.  In the start view: a strip of
+# floor right of the wall, well below the horizon.  Pressed against the
+# wall, looking 1.4 rad down: the bottom rows, the floor at the feet (the
+# wall fills the view above them).
 START_FLOOR_STRIP = (SCREEN_W - 300, SCREEN_H // 2 + 100, 200, SCREEN_H // 2 - 100)
-TOP_ROWS = (0, 0, SCREEN_W, 40)
+FEET_PIXELS = 1400
+FEET_STRIP = (0, SCREEN_H - 200, SCREEN_W, 200)
+
+
+def space_lifts_nothing(s, strip, where):
+    """Holds Space while looking at strip on every frame.  A jump lifts
+    the eye a unit at once, in the frame that takes the key, and carries
+    it on up for some 400 steps: at any pace the first looks show it."""
+    before = s.grab(strip)
+    s.key_down("space")
+    for i in range(JUMP_LOOKS):
+        check(frames_alike(before, next_look(s, strip)),
+              f"view moved {i + 1} frames after Space {where}")
+    s.key_up("space")
 
 
 @scenario
@@ -450,25 +464,16 @@ def no_jump_from_floor(ctx):
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
-        # A jump would lift the eye a unit at once, in the frame that sees
-        # the key, and carry it up for some 400 steps: every frame from the
-        # press on is looked at.
-        before = s.grab(START_FLOOR_STRIP)
-        s.key_down("space")
-        for i in range(JUMP_LOOKS):
-            check(frames_alike(before, next_look(s, START_FLOOR_STRIP)),
-                  f"view moved {i + 1} frames after Space")
-        s.key_up("space")
+        space_lifts_nothing(s, START_FLOOR_STRIP, "on the floor")
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
         walk_up_to_wall(s)
-        # Off the floor the eye would clear the wall's top some 200 steps
-        # into a jump, and come down again after 800.
+        # Still pressing (walking follows the yaw alone), looking down at
+        # the feet.
+        s.turn(0, FEET_PIXELS)
+        s.save(s.grab(), "feet_at_wall")
         for _ in range(3):
-            s.key_down("space")
-            for i in range(JUMP_LOOKS):
-                check(all_wall(next_look(s, TOP_ROWS)),
-                      f"Space took the view off the wall ({i + 1} frames)")
-            s.key_up("space")
+            space_lifts_nothing(s, FEET_STRIP, "at the wall")
+        s.turn(0, -FEET_PIXELS)
         s.key_up("w")
         back = back_off_from_wall(s, fix.x, "backed_off")
         near(back, eye=2.0)
