@@ -422,12 +422,26 @@ def walk_into_wall(ctx):
 JUMP_LOOKS = 6
 # Small looks, quick to read, so that they follow the frames one by one on
 # a busy machine too (a full-screen grab can take longer there than a
-# whole jump).  In the start view: a strip of floor right of the wall, well
-# below the horizon, where nothing else is drawn and a lift of the eye
-# moves every tile edge.  At the wall: the top rows, where the sky would
-# show first as the eye rose.
+# whole jump), each where nothing but the player's own view is drawn and a
+# lift of the eye moves every tile edge.  In the start view: a strip of
+# floor right of the wall, well below the horizon.  Pressed against the
+# wall, looking 1.4 rad down: the bottom rows, the floor at the feet (the
+# wall fills the view above them).
 START_FLOOR_STRIP = (SCREEN_W - 300, SCREEN_H // 2 + 100, 200, SCREEN_H // 2 - 100)
-TOP_ROWS = (0, 0, SCREEN_W, 40)
+FEET_PIXELS = 1400
+FEET_STRIP = (0, SCREEN_H - 200, SCREEN_W, 200)
+
+
+def space_lifts_nothing(s, strip, where):
+    """Holds Space while looking at strip on every frame.  A jump lifts
+    the eye a unit at once, in the frame that takes the key, and carries
+    it on up for some 400 steps: at any pace the first looks show it."""
+    before = s.grab(strip)
+    s.key_down("space")
+    for i in range(JUMP_LOOKS):
+        check(frames_alike(before, next_look(s, strip)),
+              f"view moved {i + 1} frames after Space {where}")
+    s.key_up("space")
 
 
 @scenario
@@ -450,25 +464,16 @@ def no_jump_from_floor(ctx):
         s.open()
         fix = landed_fix(s)
         near(fix, x=START_EYE[0], z=START_EYE[2], eye=START_EYE[1])
-        # A jump would lift the eye a unit at once, in the frame that sees
-        # the key, and carry it up for some 400 steps: every frame from the
-        # press on is looked at.
-        before = s.grab(START_FLOOR_STRIP)
-        s.key_down("space")
-        for i in range(JUMP_LOOKS):
-            check(frames_alike(before, next_look(s, START_FLOOR_STRIP)),
-                  f"view moved {i + 1} frames after Space")
-        s.key_up("space")
+        space_lifts_nothing(s, START_FLOOR_STRIP, "on the floor")
         fix = strafe_to_x(s, WALL_APPROACH_X, 2.5, fix)
         walk_up_to_wall(s)
-        # Off the floor the eye would clear the wall's top some 200 steps
-        # into a jump, and come down again after 800.
+        # Still pressing (walking follows the yaw alone), looking down at
+        # the feet.
+        s.turn(0, FEET_PIXELS)
+        s.save(s.grab(), "feet_at_wall")
         for _ in range(3):
-            s.key_down("space")
-            for i in range(JUMP_LOOKS):
-                check(all_wall(next_look(s, TOP_ROWS)),
-                      f"Space took the view off the wall ({i + 1} frames)")
-            s.key_up("space")
+            space_lifts_nothing(s, FEET_STRIP, "at the wall")
+        s.turn(0, -FEET_PIXELS)
         s.key_up("w")
         back = back_off_from_wall(s, fix.x, "backed_off")
         near(back, eye=2.0)
@@ -594,6 +599,23 @@ FLIGHT_SECONDS = 0.9
 TURRET_QUIET_SECONDS = 10.0
 # Shots at once that make a burst seen.
 BURST_SEEN = 10
+# Games a scenario judged before the turret fires may play: on a busy
+# machine one can be too slow to get there in time, which proves nothing
+# either way.
+BEFORE_TURRET_GAMES = 3
+
+
+def before_the_turret(what, play):
+    """Calls play(game number) until a game shows what before the turret
+    could fire (play returns True), and fails after BEFORE_TURRET_GAMES
+    that all ran out of time."""
+    for number in range(1, BEFORE_TURRET_GAMES + 1):
+        if play(number):
+            return
+        log(f"game {number} of {BEFORE_TURRET_GAMES}: {what} not shown before the turret "
+            "could fire")
+    raise ScenarioFailed(f"{what} not shown before the turret could fire, in "
+                         f"{BEFORE_TURRET_GAMES} games")
 
 
 def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
@@ -625,8 +647,18 @@ def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
 @scenario
 def burst_shot(ctx):
     """(j) An exploding shot stops in the first target it meets and a
-    second after firing bursts into many small shots."""
-    with ctx.session("burst_shot", keyed=True) as s:
+    second after firing bursts into many small shots.
+
+    The turret's shots would count as the burst's, so the cloud counts
+    only in looks taken before the turret can fire: a game too slow to
+    show it by then is played again."""
+    before_the_turret("the burst", lambda number: burst_before_the_turret(ctx, number))
+
+
+def burst_before_the_turret(ctx, number):
+    """One game of burst_shot: True once the cloud is seen, False when the
+    turret could fire first."""
+    with ctx.session(f"burst_shot_{number}", keyed=True) as s:
         s.open()
         s.wait_landed()
         # Toward the row some 120 units off, aimed high enough for the drop.
@@ -644,38 +676,37 @@ def burst_shot(ctx):
         region = (box[0], box[1], box[2] - box[0], box[3] - box[1])
         s.click(3)
         fired = time.monotonic()
-        quiet_until = fired + FLIGHT_SECONDS
-        turret_quiet = s.since_start() + FLIGHT_SECONDS < TURRET_QUIET_SECONDS
+        log(f"fired {s.since_start():.1f} s after the game started")
         counts = []
-        best = None
-        deadline = fired + FRAME_LIMIT
+        best = (0, None)
         # Every new frame is looked at until the cloud is seen.
-        while best is None or best[0] < BURST_SEEN:
-            check(time.monotonic() < deadline, f"no burst seen in {FRAME_LIMIT} s: at most "
-                  f"{best[0] if best else 0} shots at once")
+        while best[0] < BURST_SEEN:
             pixels = next_look(s, region)
             # Taken before this moment: a look counts as within the flight
-            # time only if it ended within it.
+            # time, or before the turret, only if it ended within it.
             looked = time.monotonic()
+            if s.since_start() >= TURRET_QUIET_SECONDS:
+                log(f"no burst in the looks before the turret could fire: at most {best[0]} "
+                    "shots at once")
+                return False
             yellow = yellow_mask(pixels)
             blobs = count_blobs(yellow) if yellow.any() else 0
-            counts.append((looked - fired, blobs, looked < quiet_until))
-            if best is None or blobs > best[0]:
+            counts.append((looked - fired, blobs))
+            if blobs > best[0]:
                 best = (blobs, pixels)
         s.save(best[1], "most_shots")
         changes = [c for i, c in enumerate(counts) if i == 0 or c[1] != counts[i - 1][1]]
-        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b, _ in changes))
-        # Until the burst there is one shot, or none in view.  The turret's
-        # shots would count too, so this holds only while it is quiet.
-        flight = [b for _, b, early in counts if early]
-        log(f"{len(flight)} looks within {FLIGHT_SECONDS} s of the click; turret quiet: "
-            f"{turret_quiet}")
-        if turret_quiet:
-            check(max(flight, default=0) <= 1,
-                  f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
-        first_many = next(t for t, b, _ in counts if b > 2)
-        log(f"the cloud appeared {first_many:.2f} s after the click")
+        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b in changes))
+        # Until the burst there is one shot, or none in view.
+        flight = [b for t, b in counts if t < FLIGHT_SECONDS]
+        log(f"{len(flight)} looks within {FLIGHT_SECONDS} s of the click")
+        check(max(flight, default=0) <= 1,
+              f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
+        first_many = next(t for t, b in counts if b > 2)
+        log(f"the cloud appeared {first_many:.2f} s after the click, "
+            f"{s.since_start():.1f} s after the game started")
         ctx.finish(s)
+    return True
 
 
 # The turret fires one shot a pass at the targets in turn, each shot taking
@@ -843,32 +874,57 @@ OLD_STATS_VARIABLE = {"FPS_DEMO_STATS": "1"}
 def stats_line(ctx):
     """(k) The statistics build prints a statistics line once a second, in
     its exact form, counting the shots in flight; everything else it prints
-    is the normal start-up text."""
-    with ctx.session("stats_line", binary=ctx.stats_binary) as s:
+    is the normal start-up text.
+
+    The turret's shots count too: the lines are judged only as read
+    before the turret can fire, and a game too slow to count the three
+    shots by then is played again."""
+    before_the_turret("a line counting the three shots",
+                      lambda number: stats_line_before_the_turret(ctx, number))
+
+
+# Plain shots live ten seconds, and the shots fired from the start view
+# fly clear of everything: a line printed before the turret fires counts
+# exactly the player's.
+CLICKED_SHOTS = 3
+
+
+def stats_line_before_the_turret(ctx, number):
+    """One game of stats_line: True once a line counting the clicked shots
+    is read, False when the turret could fire first."""
+    with ctx.session(f"stats_line_{number}", binary=ctx.stats_binary) as s:
         s.open()
         s.wait_landed()
 
-        def stats_lines():
-            return STATS_LINE.findall(s.game.stdout())
-
-        def lines_after_frame():
-            # The game prints from its render loop: a new frame may bring one.
+        def lines_before_turret():
+            """The lines so far, after a new frame (the game prints from its
+            render loop), or None once the turret could have fired before
+            they were read."""
             s.wait_frames(1)
-            return stats_lines()
+            lines = STATS_LINE.findall(s.game.stdout())
+            return None if s.since_start() >= TURRET_QUIET_SECONDS else lines
 
-        wait_for("two statistics lines", lambda: len(lines_after_frame()) >= 2)
-        # The turret's shots count too, from ten seconds in: judge every
-        # line read before then, and on a machine too slow for that the
-        # first two, printed about one and two seconds in.
-        early = stats_lines()
-        if s.since_start() >= TURRET_QUIET_SECONDS:
-            early = early[:2]
+        def first_line():
+            lines = lines_before_turret()
+            return "late" if lines is None else lines or None
+
+        early = wait_for("a statistics line", first_line)
+        if early == "late":
+            return False
         check(all(int(shots) == 0 for shots, _ in early), "shots counted before any was fired")
-        for _ in range(3):
+        for _ in range(CLICKED_SHOTS):
             s.click(1)
-        # Plain shots live ten seconds: a later line counts all three.
-        wait_for("a line counting the three shots",
-                 lambda: any(int(shots) >= 3 for shots, _ in lines_after_frame()))
+
+        def counted():
+            lines = lines_before_turret()
+            if lines is None:
+                return "late"
+            return "counted" if any(int(shots) == CLICKED_SHOTS for shots, _ in lines) else None
+
+        verdict = wait_for(f"a line counting the {CLICKED_SHOTS} shots", counted)
+        log(f"{verdict}: {s.since_start():.1f} s after the game started")
+        if verdict == "late":
+            return False
         code = s.close(timeout=60.0)
     check(code == 0, f"exit status {code} after the close request, expected 0")
     out = s.game.stdout()
@@ -884,6 +940,7 @@ def stats_line(ctx):
     check(started, "the scene failed to start")
     check_output(rest, expected, "output besides the statistics lines")
     check_no_sanitizer_report(s.game)
+    return True
 
 
 def play_one_stats_period(s):

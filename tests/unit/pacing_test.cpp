@@ -3,6 +3,7 @@
 // the hints that wake a worker thread on time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +166,16 @@ struct probe_object : gameobject {
     std::vector<steady::time_point> exits;
 };
 
+// The median time between one pass start and the next.
+nanoseconds median_gap(const std::vector<steady::time_point>& starts)
+{
+    std::vector<nanoseconds> gaps;
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        gaps.push_back(starts[k] - starts[k - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 class real_loop : public game_state_test {};
 
 TEST_F(real_loop, object_movement_loop_never_starts_a_pass_early_and_makes_nothing_up)
@@ -189,6 +200,11 @@ TEST_F(real_loop, object_movement_loop_never_starts_a_pass_early_and_makes_nothi
     const std::size_t j = probe.overrun_pass;
     EXPECT_GE(probe.exits[j] - probe.entries[j], probe.overrun);
     EXPECT_GE(probe.entries[j + 2], probe.exits[j] + object_movement_period);
+    // Nor does it sleep longer than the rule says: the median gap between
+    // pass starts stays near one period.  The median passes over a loaded
+    // machine's late wake-ups; a loop that slept twice its period would
+    // sit at two.
+    EXPECT_LT(median_gap(probe.entries), object_movement_period * 3 / 2);
 }
 
 TEST(worker_loops, every_loop_returns_once_the_shutdown_flag_is_set)
@@ -204,7 +220,7 @@ TEST(worker_loops, every_loop_returns_once_the_shutdown_flag_is_set)
 // What the kernel reports for the calling thread.
 struct thread_schedule {
     std::uint32_t policy;
-    std::uint64_t slice_ns;  // 0 when it keeps the default
+    std::uint64_t slice_ns;  // the kernel's default unless one was asked for
     int nice;
 };
 
@@ -252,14 +268,19 @@ TEST(wake_hints, a_normal_thread_gets_the_short_slice_and_keeps_its_nice_value)
 {
     if (!kernel_grants_slices())
         GTEST_SKIP() << "this kernel has no custom slices";
+    thread_schedule before{};
     thread_schedule after{};
     std::thread worker([&] {
         const auto thread = static_cast<id_t>(syscall(SYS_gettid));
         ASSERT_EQ(setpriority(PRIO_PROCESS, thread, 3), 0);
+        before = read_thread_schedule();
         request_worker_wake_hints();
         after = read_thread_schedule();
     });
     worker.join();
+    // A thread inherits its creator's slice: only one that lacked the
+    // short slice shows that the request gave it.
+    EXPECT_NE(before.slice_ns, 100000u);
     EXPECT_EQ(after.policy, static_cast<std::uint32_t>(SCHED_OTHER));
     EXPECT_EQ(after.slice_ns, 100000u);
     EXPECT_EQ(after.nice, 3);
