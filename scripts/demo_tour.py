@@ -11,10 +11,10 @@ each step, captions.txt naming them, tour.gif of them all, and
 screenshot.png (a 1300 pixel wide picture for the README), and prints the
 folder.  Exit status 0 only when the game closed with status 0.
 
-The tour reaches the harness only through names the scenarios use
-themselves (imported from scenarios.py, and the Session methods they
-call), so a change of the harness that breaks the tour breaks a scenario
-too.  Each picture waits for a frame that differs from the picture before
+The tour plays through names the scenarios use themselves (imported from
+scenarios.py, and the Session methods they call), so a change of the
+harness that breaks the tour breaks a scenario too; only the check of
+--game comes from the harness, shared with the benchmarks.  Each picture waits for a frame that differs from the picture before
 it; the pauses between moves only space the pictures for the viewer.
 """
 
