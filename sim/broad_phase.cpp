@@ -24,11 +24,6 @@ constexpr float grid_reach = 4096.0f;
 // A box spanning more cells than this is asked from the outside list, so
 // one box never fills much of the grid.
 constexpr std::int64_t max_cells_per_box = 216;
-// The lists hold at most this many entries in all (about 128 MB), counting
-// eight for every cell a box reaches, as many as it can take there.  Boxes
-// past it are asked from the outside list: memory stays bounded, and the
-// 32-bit list offsets cannot wrap, however many boxes there are.
-constexpr std::int64_t max_listed = std::int64_t{1} << 22;
 // Boundary shifts tried per axis, in steps of 1 / shift_steps of a cell.
 constexpr int shift_steps = 8;
 // A cell listing more boxes than this gets a list per half cell.
@@ -153,8 +148,9 @@ void broad_phase::refresh()
         build_grid();
 }
 
-void broad_phase::forget()
+void broad_phase::forget(std::int64_t list_budget)
 {
+    list_budget_ = list_budget;
     objects_.clear();
     retired_ = false;
     held_.clear();
@@ -370,7 +366,7 @@ void broad_phase::place_grid()
         if (!box.gridded)
             continue;
         const std::int64_t cells = cells_spanned(box);
-        box.gridded = cells <= max_cells_per_box && listed + 8 * cells <= max_listed;
+        box.gridded = cells <= max_cells_per_box && listed + 8 * cells <= list_budget_;
         if (box.gridded)
             listed += 8 * cells;
     }

@@ -43,6 +43,13 @@
 #include "scene/block_object.h"
 #include "scene/gameobject.h"
 
+// The cells' lists hold at most this many entries in all (about 128 MB),
+// counting eight for every cell a box reaches, as many as it can take
+// there.  Boxes past it are asked from the outside list: memory stays
+// bounded, and the 32-bit list offsets cannot wrap, however many boxes
+// there are.
+inline constexpr std::int64_t grid_list_budget = std::int64_t{1} << 22;
+
 struct strike {
     gameobject* object = nullptr;  // null: no box holds the point
     int index = -1;
@@ -62,8 +69,9 @@ public:
     void refresh_object(std::size_t rank, std::size_t index);
 
     // Forgets every object and box, keeping the memory for the next build:
-    // the next refresh builds from scratch.
-    void forget();
+    // the next refresh builds from scratch, within `list_budget` (the game
+    // keeps grid_list_budget; a test lowers it to pass it with a few boxes).
+    void forget(std::int64_t list_budget = grid_list_budget);
 
     // Inline: it runs once per shot per pass.
     strike first_strike(glm::vec3 point) const;
@@ -152,6 +160,7 @@ private:
     // answer and the cell's.
     strike first_strike_with_outside(glm::vec3 point) const;
 
+    std::int64_t list_budget_ = grid_list_budget;
     std::vector<indexed_object> objects_;
     // Some box was retired in place since the last build.
     bool retired_ = false;
