@@ -24,11 +24,6 @@ constexpr float grid_reach = 4096.0f;
 // A box spanning more cells than this is asked from the outside list, so
 // one box never fills much of the grid.
 constexpr std::int64_t max_cells_per_box = 216;
-// The lists hold at most this many entries in all (about 128 MB), counting
-// eight for every cell a box reaches, as many as it can take there.  Boxes
-// past it are asked from the outside list: memory stays bounded, and the
-// 32-bit list offsets cannot wrap, however many boxes there are.
-constexpr std::int64_t max_listed = std::int64_t{1} << 22;
 // Boundary shifts tried per axis, in steps of 1 / shift_steps of a cell.
 constexpr int shift_steps = 8;
 // A cell listing more boxes than this gets a list per half cell.
@@ -45,10 +40,14 @@ bool within_reach(glm::vec3 v)
            std::fabs(v.z) <= grid_reach;
 }
 
+bool same_bits(const glm::vec3* a, const glm::vec3* b, std::size_t count)
+{
+    return count == 0 || std::memcmp(a, b, count * sizeof(glm::vec3)) == 0;
+}
+
 bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
 {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::vec3)) == 0);
+    return a.size() == b.size() && same_bits(a.data(), b.data(), a.size());
 }
 
 bool same_bits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0; }
@@ -149,8 +148,9 @@ void broad_phase::refresh()
         build_grid();
 }
 
-void broad_phase::forget()
+void broad_phase::forget(std::int64_t list_budget)
 {
+    list_budget_ = list_budget;
     objects_.clear();
     retired_ = false;
     held_.clear();
@@ -204,46 +204,50 @@ bool broad_phase::copy_if_changed(indexed_object& entry)
 }
 
 // Between two queries of a pass this thread runs only the struck object's
-// hit (a write from another thread might as well have come after the pass,
-// and the next pass's full comparison sees it).  A hit changes its own
-// instance (a target removes it) or nothing, so the count and that instance
-// tell; comparing every box per struck shot would cost more than the rest
-// of the pass, and anything else a hit changed is seen by the next pass.
-// The removal of the struck instance alone is common (every target struck)
-// and is retired in place; anything else rebuilds the grid.
+// hit, and another thread may write meanwhile (the player's spawn appends a
+// target).  With the count kept, the instances from the struck one on are
+// compared: a removal met by an append may leave the struck slot with the
+// same bits, and only the later slots tell.  Those before it are left to
+// the next pass: no hit changes them, comparing them too would double the
+// cost per struck shot (a wall struck by every resting shot changes
+// nothing), and another thread's write there might as well have come after
+// the pass.  With one instance fewer, every instance is compared, which is
+// cheap for it happens once per instance ever removed: only the removal of
+// the struck instance alone (every target struck) is retired in place.
+// Anything else rebuilds the grid.
 void broad_phase::refresh_object(std::size_t rank, std::size_t index)
 {
     indexed_object& entry = objects_[rank];
     if (!entry.boxes)
         return;
-    bool removed = false;
-    bool changed = false;
+    change seen = change::none;
     {
         const std::lock_guard guard(entry.object->lock);
         const std::vector<glm::vec3>& live = entry.object->locations;
-        changed = live.size() != entry.centres.size() ||
-                  (index < live.size() && !same_bits(live[index], entry.centres[index]));
-        removed = changed && removes_only(entry.centres, live, index);
-        if (changed)
+        seen = change_from(entry.centres, live, index);
+        if (seen != change::none)
             entry.centres = live;
     }
-    if (removed)
+    if (seen == change::removed)
         retire(rank, index);
-    else if (changed)
+    else if (seen == change::other)
         build_grid();
 }
 
-// True when `after` is `before` without element `index`.
-bool broad_phase::removes_only(const std::vector<glm::vec3>& before,
-                               const std::vector<glm::vec3>& after, std::size_t index)
+broad_phase::change broad_phase::change_from(const std::vector<glm::vec3>& before,
+                                             const std::vector<glm::vec3>& after,
+                                             std::size_t index)
 {
-    if (after.size() + 1 != before.size() || index >= before.size())
-        return false;
-    const std::size_t bytes_before = index * sizeof(glm::vec3);
-    const std::size_t bytes_after = (after.size() - index) * sizeof(glm::vec3);
-    return (bytes_before == 0 || std::memcmp(before.data(), after.data(), bytes_before) == 0) &&
-           (bytes_after == 0 ||
-            std::memcmp(before.data() + index + 1, after.data() + index, bytes_after) == 0);
+    if (index >= before.size())
+        return change::other;
+    const std::size_t rest = before.size() - index;
+    if (after.size() == before.size())
+        return same_bits(before.data() + index, after.data() + index, rest) ? change::none
+                                                                            : change::other;
+    if (after.size() + 1 == before.size() && same_bits(before.data(), after.data(), index) &&
+        same_bits(before.data() + index + 1, after.data() + index, rest - 1))
+        return change::removed;
+    return change::other;
 }
 
 // The lists answer as a rebuild would: the removed box holds nothing any
@@ -362,7 +366,7 @@ void broad_phase::place_grid()
         if (!box.gridded)
             continue;
         const std::int64_t cells = cells_spanned(box);
-        box.gridded = cells <= max_cells_per_box && listed + 8 * cells <= max_listed;
+        box.gridded = cells <= max_cells_per_box && listed + 8 * cells <= list_budget_;
         if (box.gridded)
             listed += 8 * cells;
     }

@@ -20,11 +20,16 @@
 // locations at the start of every pass with shots, so any change made
 // between passes is seen, whoever made it and however.  Within a pass only
 // the struck object's hit runs among the queries; after it, the struck
-// object's count and struck instance are compared (see refresh_object),
-// and a removal of the struck instance is retired in place until the next
-// pass rebuilds.  The one limit: a hit that moves instances other than the
-// struck one, and keeps the count, is seen at the next pass; no class here
-// does that.
+// object's instances from the struck one to the end are compared with the
+// copy, and all of them when it has one fewer (see refresh_object).  A
+// removal of the struck instance alone is retired in place until the next
+// pass rebuilds; any other change (a removal met by an append, a move, a
+// shift) rebuilds at once.  What holds: the very next query sees every
+// change, by the hit or by another thread meanwhile, to the struck instance
+// or any after it, and every change that leaves a different count; a
+// change only to instances before the struck one that keeps the count is
+// seen at the next pass.  No hit here makes one, and another thread's
+// write there might as well have come after the pass.
 //
 // Threads: one instance per user, owned by the collision thread (under the
 // projectiles' lock).  refresh and refresh_object read an object's
@@ -38,6 +43,13 @@
 #include "scene/block_object.h"
 #include "scene/gameobject.h"
 
+// The cells' lists hold at most this many entries in all (about 128 MB),
+// counting eight for every cell a box reaches, as many as it can take
+// there.  Boxes past it are asked from the outside list: memory stays
+// bounded, and the 32-bit list offsets cannot wrap, however many boxes
+// there are.
+inline constexpr std::int64_t grid_list_budget = std::int64_t{1} << 22;
+
 struct strike {
     gameobject* object = nullptr;  // null: no box holds the point
     int index = -1;
@@ -49,14 +61,17 @@ public:
     // Brings the grid up to date with the collidable objects of
     // scene_objects and their current locations; rebuilds only on a change.
     void refresh();
-    // After a hit on instance `index`: rebuilds if the struck object's count
-    // or that instance's location changed, so the very next query sees the
-    // shifted indices.  Cheap, for it runs once per struck shot.
+    // After a hit on instance `index`: compares the struck object's
+    // instances with the copy, retires the struck box when it alone was
+    // removed and rebuilds on any other change, so the very next query sees
+    // the shifted indices.  It runs once per struck shot: with the count
+    // kept it reads only the instances from `index` on.
     void refresh_object(std::size_t rank, std::size_t index);
 
     // Forgets every object and box, keeping the memory for the next build:
-    // the next refresh builds from scratch.
-    void forget();
+    // the next refresh builds from scratch, within `list_budget` (the game
+    // keeps grid_list_budget; a test lowers it to pass it with a few boxes).
+    void forget(std::int64_t list_budget = grid_list_budget);
 
     // Inline: it runs once per shot per pass.
     strike first_strike(glm::vec3 point) const;
@@ -98,8 +113,11 @@ private:
     void index_collidable_objects();
     // Copies the object's boxes when they differ from the copy; true then.
     static bool copy_if_changed(indexed_object& entry);
-    static bool removes_only(const std::vector<glm::vec3>& before,
-                             const std::vector<glm::vec3>& after, std::size_t index);
+    // What a hit on instance `index` did: with the count kept, as the
+    // instances from it on tell; with one fewer, as all of them tell.
+    enum class change { none, removed, other };
+    static change change_from(const std::vector<glm::vec3>& before,
+                              const std::vector<glm::vec3>& after, std::size_t index);
     void retire(std::size_t rank, std::size_t index);
     void build_grid();
     // Every box that holds a point, in rank and index order.
@@ -142,6 +160,7 @@ private:
     // answer and the cell's.
     strike first_strike_with_outside(glm::vec3 point) const;
 
+    std::int64_t list_budget_ = grid_list_budget;
     std::vector<indexed_object> objects_;
     // Some box was retired in place since the last build.
     bool retired_ = false;

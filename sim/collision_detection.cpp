@@ -51,4 +51,4 @@ void collision_detection_scan_pass()
     }
 }
 
-void reset_collision_grid() { collision_grid.forget(); }
+void reset_collision_grid(std::int64_t list_budget) { collision_grid.forget(list_budget); }

@@ -7,6 +7,10 @@
 // not shut out the render and movement threads.
 #pragma once
 
+#include <cstdint>
+
+#include "sim/broad_phase.h"
+
 // Tests every shot against the collidable objects in list order; the first
 // object whose box strictly holds the shot is hit, then the shot is stopped.
 // The boxes are looked up in the collision thread's grid (broad_phase.h).
@@ -17,5 +21,6 @@ void collision_detection_pass();
 void collision_detection_scan_pass();
 
 // Forgets the grid's objects and boxes, for a caller that rebuilds the
-// scene from scratch; the next pass builds it anew.
-void reset_collision_grid();
+// scene from scratch; the next pass builds it anew, within `list_budget`
+// (broad_phase::forget).
+void reset_collision_grid(std::int64_t list_budget = grid_list_budget);

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -569,5 +570,108 @@ TEST_F(grid_vs_scan, a_hit_that_moves_its_instance_is_seen_by_the_next_shot)
     EXPECT_EQ(scanned, (std::vector<std::size_t>{0, 0, 0, 1}));
     EXPECT_EQ(dodge_hits(collision_detection_pass), scanned);
 }
+
+// Writes that land during a hit, before the grid looks: made once, at the
+// first hit, by the hit itself under its lock or by another thread (the
+// player thread's spawn, or any writer).  A removal met by an append keeps
+// the count, and with two targets alike the struck slot keeps its bits: only
+// the later slots tell.  An earlier target removed elsewhere while a wall is
+// struck shifts the later ones as the struck one's removal would: only the
+// earlier slots tell.
+struct write_during_a_hit {
+    const char* name;
+    std::vector<glm::vec3> targets;
+    bool hit_removes;
+    void (*first_hit_write)(std::vector<glm::vec3>& targets);
+    bool on_another_thread;
+    std::vector<glm::vec3> shots;
+    // What the scan strikes, and leaves.
+    std::vector<std::size_t> hits;
+    std::vector<glm::vec3> left;
+};
+
+void PrintTo(const write_during_a_hit& row, std::ostream* out) { *out << row.name; }
+
+const glm::vec3 spawn_point{300, 0, 0};
+
+void append_spawn(std::vector<glm::vec3>& targets) { targets.push_back(spawn_point); }
+void erase_first(std::vector<glm::vec3>& targets) { targets.erase(targets.begin()); }
+
+const write_during_a_hit writes_during_a_hit[] = {
+    {"removal_and_an_append_in_the_hit", {a, a, b}, true, append_spawn, false,
+     {a, b, spawn_point}, {0, 1, 1}, {a}},
+    {"removal_in_the_hit_and_an_append_on_another_thread", {a, a, b}, true, append_spawn, true,
+     {a, b, spawn_point}, {0, 1, 1}, {a}},
+    {"an_earlier_removal_on_another_thread_while_a_wall_is_struck", {a, b, c}, false, erase_first,
+     true, {b, b, c}, {1, 0, 1}, {b, c}},
+};
+
+struct written_during_a_hit_block : test_block {
+    explicit written_during_a_hit_block(const write_during_a_hit& what)
+        : test_block(glm::vec3(2.0f)), row(what)
+    {
+        locations = row.targets;
+    }
+    void hit(std::size_t index) override
+    {
+        const bool first = hits.empty();
+        {
+            const std::lock_guard guard(lock);
+            hits.push_back(index);
+            if (row.hit_removes)
+                locations.erase(locations.begin() + static_cast<std::ptrdiff_t>(index));
+            if (first && !row.on_another_thread)
+                row.first_hit_write(locations);
+        }
+        if (first && row.on_another_thread)
+            std::thread([this] {
+                const std::lock_guard guard(lock);
+                row.first_hit_write(locations);
+            }).join();
+    }
+    const write_during_a_hit& row;
+    std::vector<std::size_t> hits;
+};
+
+struct hit_outcome {
+    std::vector<std::size_t> hits;
+    std::vector<glm::vec3> left;
+    bool operator==(const hit_outcome&) const = default;
+};
+
+void PrintTo(const hit_outcome& outcome, std::ostream* out)
+{
+    *out << "hits";
+    for (const std::size_t index : outcome.hits)
+        *out << " " << index;
+    *out << ", left x";
+    for (const glm::vec3 at : outcome.left)
+        *out << " " << at.x;
+}
+
+// The row's shots, all in one pass.
+hit_outcome hits_with_a_write(void (*pass)(), const write_during_a_hit& row)
+{
+    reset_game_state();
+    written_during_a_hit_block block(row);
+    scene_objects = {&projectiles, &block};
+    for (const glm::vec3 at : row.shots)
+        shoot(at);
+    pass();
+    return {block.hits, block.locations};
+}
+
+class writes_during_hits : public grid_vs_scan,
+                           public testing::WithParamInterface<write_during_a_hit> {};
+
+TEST_P(writes_during_hits, later_shots_strike_what_the_scan_strikes)
+{
+    const hit_outcome scanned = hits_with_a_write(collision_detection_scan_pass, GetParam());
+    EXPECT_EQ(scanned, (hit_outcome{GetParam().hits, GetParam().left}));
+    EXPECT_EQ(hits_with_a_write(collision_detection_pass, GetParam()), scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(writes, writes_during_hits, testing::ValuesIn(writes_during_a_hit),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
