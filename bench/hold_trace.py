@@ -173,6 +173,8 @@ def analyse(events, threads_of_game):
         th.mark(t)
         if name.startswith("role_"):
             continue
+        if name == "site_add" and th.site == "site_fire":
+            continue  # the player's shot, added by fire_projectile
         if name.startswith("site_"):
             th.site = name
         elif name == "lock_ask":
