@@ -85,15 +85,15 @@ def add_probes(binary):
         where = f"{GROUP}:{name}=0x{addresses[function]:x}"
         if name == "lock_got":
             where += "%return"
-        spec = [where] + ([fetch] if fetch else [])
-        subprocess.run(["perf", "probe", "-q", "-x", binary, "-a", " ".join(spec)], check=True)
+        probe = [where] + ([fetch] if fetch else [])
+        subprocess.run(["perf", "probe", "-q", "-x", binary, "-a", " ".join(probe)], check=True)
 
 
 def remove_probes():
     subprocess.run(["perf", "probe", "-q", "-d", f"{GROUP}:*"], capture_output=True)
 
 
-def record(pid, seconds, data_path):
+def record(seconds, data_path):
     subprocess.run(["perf", "record", "-q", "-a", "-o", data_path,
                     "-e", f"{GROUP}:*", "-e", "sched:sched_switch", "-e", "sched:sched_wakeup",
                     "--", "sleep", str(seconds)], check=True)
@@ -123,7 +123,6 @@ class ThreadState:
         self.runnable = []      # lengths of each runnable stretch
         self.site = None        # last holder function entered
         self.phase = None       # None, "wait" or "hold"
-        self.phase_lock = None
         self.phase_start = 0
         self.split = collections.Counter()
 
@@ -178,12 +177,11 @@ def analyse(events, threads_of_game):
         if name.startswith("site_"):
             th.site = name
         elif name == "lock_ask":
-            lock = int(field(rest, "lock"), 0)
-            pending_wait[tid] = (t, lock)
-            th.phase, th.phase_lock, th.phase_start = "wait", lock, t
+            pending_wait[tid] = t
+            th.phase, th.phase_start = "wait", t
             th.split = collections.Counter()
         elif name.startswith("lock_got") and tid in pending_wait:
-            asked, lock = pending_wait.pop(tid)
+            asked = pending_wait.pop(tid)
             th.wait_ns = t - asked
             th.phase, th.phase_start = "hold", t
             th.split = collections.Counter()
@@ -324,7 +322,7 @@ def main():
                 load_bench.hold_load(driver, stats, args.load)
                 pid = session.game.pid
                 tids = {int(t) for t in os.listdir(f"/proc/{pid}/task")}
-                text = record(pid, args.seconds, os.path.join(work, "perf.data"))
+                text = record(args.seconds, os.path.join(work, "perf.data"))
                 names = thread_names(pid)
                 driver.stopping = True
                 driver.join()
