@@ -136,7 +136,14 @@ void for_each_cell(const std::int64_t* low, const std::int64_t* high, Visit visi
 
 void broad_phase::refresh()
 {
-    bool changed = retired_;
+    // Retired boxes are swept out once a pass.
+    if (copy_changed() || retired_)
+        build_grid();
+}
+
+bool broad_phase::copy_changed()
+{
+    bool changed = false;
     if (!lists_collidable_objects()) {
         index_collidable_objects();
         changed = true;
@@ -144,8 +151,7 @@ void broad_phase::refresh()
     for (indexed_object& entry : objects_)
         if (entry.boxes && copy_if_changed(entry))
             changed = true;
-    if (changed)
-        build_grid();
+    return changed;
 }
 
 void broad_phase::forget(std::int64_t list_budget)
@@ -185,7 +191,7 @@ void broad_phase::index_collidable_objects()
             continue;
         // block_object's collision_index is final: its answer is the box scan.
         const bool boxes = dynamic_cast<block_object*>(object) != nullptr;
-        objects_.push_back({object, boxes, glm::vec3(NAN), {}});
+        objects_.push_back({object, boxes, known_hit_effect(*object), glm::vec3(NAN), {}});
     }
 }
 
@@ -203,34 +209,46 @@ bool broad_phase::copy_if_changed(indexed_object& entry)
     return true;
 }
 
-// Between two queries of a pass this thread runs only the struck object's
-// hit, and another thread may write meanwhile (the player's spawn appends a
-// target).  With the count kept, the instances from the struck one on are
-// compared: a removal met by an append may leave the struck slot with the
-// same bits, and only the later slots tell.  Those before it are left to
-// the next pass: no hit changes them, comparing them too would double the
-// cost per struck shot (a wall struck by every resting shot changes
-// nothing), and another thread's write there might as well have come after
-// the pass.  With one instance fewer, every instance is compared, which is
-// cheap for it happens once per instance ever removed: only the removal of
-// the struck instance alone (every target struck) is retired in place.
-// Anything else rebuilds the grid.
-void broad_phase::refresh_object(std::size_t rank, std::size_t index)
+void broad_phase::after_hit(const strike& found)
 {
-    indexed_object& entry = objects_[rank];
-    if (!entry.boxes)
+    switch (objects_[found.rank].effect) {
+    case hit_effect::nothing:
         return;
-    change seen = change::none;
-    {
-        const std::lock_guard guard(entry.object->lock);
-        const std::vector<glm::vec3>& live = entry.object->locations;
-        seen = change_from(entry.centres, live, index);
-        if (seen != change::none)
-            entry.centres = live;
+    case hit_effect::erases_struck:
+        after_erasing_hit(found.object, static_cast<std::size_t>(found.index));
+        return;
+    case hit_effect::unknown:
+        if (copy_changed())
+            build_grid();
+        return;
     }
-    if (seen == change::removed)
-        retire(rank, index);
-    else if (seen == change::other)
+}
+
+// Every place the object is listed holds a copy of its boxes.  A target is
+// struck at most once per target ever placed, so all its instances are
+// compared: only the removal of the struck one alone is retired in place,
+// and anything else (an append meanwhile on the player thread, say)
+// rebuilds the grid.
+void broad_phase::after_erasing_hit(const gameobject* object, std::size_t index)
+{
+    bool rebuild = false;
+    for (std::size_t rank = 0; rank < objects_.size(); ++rank) {
+        indexed_object& entry = objects_[rank];
+        if (entry.object != object)
+            continue;
+        change seen = change::none;
+        {
+            const std::lock_guard guard(entry.object->lock);
+            const std::vector<glm::vec3>& live = entry.object->locations;
+            seen = change_from(entry.centres, live, index);
+            if (seen != change::none)
+                entry.centres = live;
+        }
+        if (seen == change::removed)
+            retire(rank, index);
+        rebuild = rebuild || seen == change::other;
+    }
+    if (rebuild)
         build_grid();
 }
 
@@ -238,14 +256,11 @@ broad_phase::change broad_phase::change_from(const std::vector<glm::vec3>& befor
                                              const std::vector<glm::vec3>& after,
                                              std::size_t index)
 {
-    if (index >= before.size())
-        return change::other;
-    const std::size_t rest = before.size() - index;
-    if (after.size() == before.size())
-        return same_bits(before.data() + index, after.data() + index, rest) ? change::none
-                                                                            : change::other;
-    if (after.size() + 1 == before.size() && same_bits(before.data(), after.data(), index) &&
-        same_bits(before.data() + index + 1, after.data() + index, rest - 1))
+    if (same_bits(before, after))
+        return change::none;
+    if (index < before.size() && after.size() + 1 == before.size() &&
+        same_bits(before.data(), after.data(), index) &&
+        same_bits(before.data() + index + 1, after.data() + index, after.size() - index))
         return change::removed;
     return change::other;
 }

@@ -17,23 +17,33 @@
 // (a non-finite centre, a half extent that is not positive) is left out.
 //
 // Staleness: the copy is compared with every collidable object's live
-// locations at the start of every pass with shots, so any change made
-// between passes is seen, whoever made it and however.  Within a pass only
-// the struck object's hit runs among the queries; after it, the struck
-// object's instances from the struck one to the end are compared with the
-// copy, and all of them when it has one fewer (see refresh_object).  A
-// removal of the struck instance alone is retired in place until the next
-// pass rebuilds; any other change (a removal met by an append, a move, a
-// shift) rebuilds at once.  What holds: the very next query sees every
-// change, by the hit or by another thread meanwhile, to the struck instance
-// or any after it, and every change that leaves a different count; a
-// change only to instances before the struck one that keeps the count is
-// seen at the next pass.  No hit here makes one, and another thread's
-// write there might as well have come after the pass.
+// locations, scale and collidable flag at the start of every pass with
+// shots, so any change made between passes is seen, whoever made it.
+// Within a pass, what a hit may change is told by the struck object's exact
+// class (sim/known_hits.h): a wall block's hit changes nothing and is not
+// even called; after a target's hit, that object's instances are compared
+// with the copy (every place it is listed), its removal of the struck
+// instance alone retired in place and any other difference rebuilt; after
+// any other class's hit, everything copied is compared and any difference
+// rebuilt.  So, single-threaded, the very next query answers what the plain
+// scan answers, whatever the hit did.
+//
+// Other threads: the game's one other writer of collidable boxes is the
+// player thread's spawn, which appends a target.  An append made during a
+// pass is seen at the next comparison: after the next target or unknown hit,
+// else at the next pass.  Until then shots are answered as if it landed
+// just after the pass, an order the lock order allows anyway.  Writes the
+// game never makes behave the same way: a target erased or a wall block
+// moved by another thread during a pass is seen only at the next comparison
+// that covers it (the next pass for a wall block).  Until then a shot may
+// be stopped in a box that is gone or pass through one that is there, and a
+// hit may be given an index that now names another instance or none
+// (target::hit ignores one past the end).  The answers stay those of the
+// boxes as they were compared last; memory is never read out of bounds.
 //
 // Threads: one instance per user, owned by the collision thread (under the
-// projectiles' lock).  refresh and refresh_object read an object's
-// locations under that object's lock, the permitted order.
+// projectiles' lock).  The comparisons read an object's locations under
+// that object's lock, the permitted order.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +52,7 @@
 
 #include "scene/block_object.h"
 #include "scene/gameobject.h"
+#include "sim/known_hits.h"
 
 // The cells' lists hold at most this many entries in all (about 128 MB),
 // counting eight for every cell a box reaches, as many as it can take
@@ -61,12 +72,15 @@ public:
     // Brings the grid up to date with the collidable objects of
     // scene_objects and their current locations; rebuilds only on a change.
     void refresh();
-    // After a hit on instance `index`: compares the struck object's
-    // instances with the copy, retires the struck box when it alone was
-    // removed and rebuilds on any other change, so the very next query sees
-    // the shifted indices.  It runs once per struck shot: with the count
-    // kept it reads only the instances from `index` on.
-    void refresh_object(std::size_t rank, std::size_t index);
+    // True when the struck object's hit provably changes nothing, so the
+    // pass need not call it.
+    bool hit_changes_nothing(const strike& found) const
+    {
+        return objects_[found.rank].effect == hit_effect::nothing;
+    }
+    // After the struck object's hit ran: brings the copy up to date with
+    // whatever that hit may have changed, so the very next query sees it.
+    void after_hit(const strike& found);
 
     // Forgets every object and box, keeping the memory for the next build:
     // the next refresh builds from scratch, within `list_budget` (the game
@@ -82,6 +96,7 @@ private:
         // Box objects are gridded; any other collidable object is asked
         // through its own collision_index in its turn.
         bool boxes;
+        hit_effect effect;
         glm::vec3 half_extent;
         std::vector<glm::vec3> centres;
     };
@@ -107,15 +122,19 @@ private:
         std::int64_t high[3];
     };
 
+    // Compares everything copied with the live objects and copies what
+    // differs; true then.
+    bool copy_changed();
     // True when objects_ lists the collidable objects of scene_objects, in
     // order; index_collidable_objects makes it so.
     bool lists_collidable_objects() const;
     void index_collidable_objects();
     // Copies the object's boxes when they differ from the copy; true then.
     static bool copy_if_changed(indexed_object& entry);
-    // What a hit on instance `index` did: with the count kept, as the
-    // instances from it on tell; with one fewer, as all of them tell.
+    // What a hit on instance `index` did, as the instances tell.
     enum class change { none, removed, other };
+    // After a hit that erases the struck instance of `object`.
+    void after_erasing_hit(const gameobject* object, std::size_t index);
     static change change_from(const std::vector<glm::vec3>& before,
                               const std::vector<glm::vec3>& after, std::size_t index);
     void retire(std::size_t rank, std::size_t index);
@@ -189,7 +208,7 @@ private:
     std::vector<std::uint64_t> occupied_;
 };
 
-inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
+[[gnu::always_inline]] inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> broad_phase::cell_of(
     glm::vec3 point) const
 {
     const double x = grid_coordinate(0, point.x);
@@ -212,7 +231,7 @@ inline std::pair<const broad_phase::candidate*, const broad_phase::candidate*> b
     return {candidates_.data() + list_start_[list], candidates_.data() + list_start_[list + 1]};
 }
 
-inline strike broad_phase::first_strike_in_cell(glm::vec3 point) const
+[[gnu::always_inline]] inline strike broad_phase::first_strike_in_cell(glm::vec3 point) const
 {
     for (auto [next, end] = cell_of(point); next != end; ++next)
         if (box_contains(next->centre, next->half_extent, point, 0.0f))
@@ -220,7 +239,7 @@ inline strike broad_phase::first_strike_in_cell(glm::vec3 point) const
     return {};
 }
 
-inline strike broad_phase::first_strike(glm::vec3 point) const
+[[gnu::always_inline]] inline strike broad_phase::first_strike(glm::vec3 point) const
 {
     if (outside_.empty())
         return first_strike_in_cell(point);
