@@ -158,7 +158,7 @@ class Checker:
         elif kind in ("script", "program"):
             self.answers_help(page, path, full)
 
-    def link(self, page, target):
+    def link(self, page, name, target):
         if re.match(r"^[a-z]+:", target):
             return  # a web address
         self.checked += 1
@@ -166,12 +166,12 @@ class Checker:
         linked = os.path.normpath(os.path.join(os.path.dirname(page), file_part)) if file_part \
             else page
         if not os.path.exists(linked):
-            self.fail(page, target, "the linked file does not exist")
+            self.fail(name, target, "the linked file does not exist")
         elif fragment and linked.endswith(".md"):
             with open(linked) as f:
                 anchors = {anchor(h) for h in HEADING.findall(f.read())}
             if fragment not in anchors:
-                self.fail(page, target, f"no heading of {os.path.basename(linked)} makes "
+                self.fail(name, target, f"no heading of {os.path.basename(linked)} makes "
                                         f"#{fragment}")
 
 
@@ -193,8 +193,8 @@ def main():
             checker.fail(name, "-", "names no script: the scan itself is broken")
         for path, sourced in paths.items():
             checker.path(name, path, sourced)
-        for target in LINK.findall(text):
-            checker.link(page, target)
+        for target in sorted(set(LINK.findall(text))):
+            checker.link(page, name, target)
     shutil.rmtree(work)
 
     for failure in checker.failures:
