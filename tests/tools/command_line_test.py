@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 CASE_TIMEOUT = 60  # seconds; a case that measures or builds would run past it
-STUBBED = ("cmake", "ctest", "make", "apt-get", "sudo", "dpkg-query", "Xvfb")
+STUBBED = ("cmake", "ctest", "cpack", "make", "apt-get", "sudo", "dpkg", "dpkg-query", "Xvfb")
 USAGE_LINE = re.compile(r"^usage: ", re.I | re.M)
 HELP = ("--help", "-h")
 
@@ -63,6 +63,10 @@ TABLE = {
         (["{missing}"], ["{missing}"]),
         (["{out}", "extra"], ["extra"]),
     ], ()),
+    "gen_icon": ("program", HELP, [
+        ([], ["file"]),
+        (["{out}/icon.png", "extra"], ["extra"]),
+    ], ()),
     "bench/load_bench.py": ("script", HELP, [
         ([], ["--game"]),
         (["--game", "{missing}"], ["--game", "{missing}"]),
@@ -101,6 +105,10 @@ TABLE = {
         (["60", "corpus"], ["corpus"]),
     ], ()),
     "scripts/install_deps.sh": ("script", HELP, [(["--bogus"], ["--bogus"])], ()),
+    "scripts/build_deb.sh": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        (["now"], ["now"]),
+    ], ()),
     "fuzz/make_collision_seeds.py": ("script", HELP, [(["--bogus"], ["--bogus"])], ()),
 }
 
