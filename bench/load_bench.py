@@ -2,13 +2,17 @@
 """load_bench.py - the real game under heavy fire, measured by its own
 statistics line.
 
-    load_bench.py --game BINARY [--loads 5000,20000] [--seconds 6] [--work DIR]
+    load_bench.py --game BINARY [--loads 5000,20000] [--seconds 6]
+                  [--aim ahead|wall] [--work DIR]
 
 Runs BINARY (the game's statistics build, fps_demo_stats, of any tree;
 its assets are read from the binary's own directory) in a private Xvfb,
 lets the player land, records the 0-shot baseline, then drives heavy fire
 with real X input (right clicks in bursts, turning, walking) up to each
-load in turn and holds it there.  At each load it takes the median of
+load in turn and holds it there.  With --aim wall the player stands still,
+turned to the brick wall, and sways the view only a little: the exploding
+shots strike the wall and most of their bursts come to rest inside it, so
+most shots are struck on every collision pass.  At each load it takes the median of
 every figure over the given seconds and prints one table, baseline first.
 Right-click shots burst into 200 after about a second and those live about
 a second, so about 100 clicks a second hold 20000 shots.  Figures depend
@@ -19,6 +23,7 @@ python3-numpy (scripts/install_deps.sh installs them).
 """
 
 import argparse
+import math
 import os
 import re
 import statistics
@@ -43,6 +48,15 @@ NEAR_TARGET = 0.2          # a load counts as reached within 20 %
 RIGHT_BUTTON = 3
 MAX_LOAD = 100000          # shots in flight; 20000 already halves the frame rate
 MAX_SECONDS = 600          # statistics lines per median
+MOUSE_PIXELS_PER_RADIAN = 1000.0  # the game's mouse sensitivity
+# Where the player lands, looking along -z (yaw pi), and the middle of the
+# brick wall's near face: the turn between the two directions aims at it.
+START_EYE_XZ = (53.0, 50.0)
+START_YAW = math.pi
+WALL_FACE_XZ = (9.0, 3.0)
+# (sway in pixels, walking): ahead the fire sweeps the scene; at the wall it
+# stays on the wall, 20 units wide some 60 units away.
+AIM_STYLES = {"ahead": (40, True), "wall": (10, False)}
 
 
 class Stats:
@@ -70,10 +84,11 @@ class Driver(threading.Thread):
     """Right clicks at a rate that holds `target` shots, with turning and
     walking between bursts.  The rate follows the shots the game reports."""
 
-    def __init__(self, session, stats):
+    def __init__(self, session, stats, aim):
         super().__init__(daemon=True)
         self.session = session
         self.stats = stats
+        self.sway, self.walking = AIM_STYLES[aim]
         self.target = 0
         self.owed = 0.0
         self.stopping = False
@@ -103,12 +118,23 @@ class Driver(threading.Thread):
             # Sway the view and step about, as a player under fire would.
             # Raw events: the harness's own waits would pace the fire by
             # the frame rate being measured.
-            self.session._fake(X.MotionNotify, 1, 40 if step % 8 < 4 else -40, 0)
-            key = self.session._keycode(keys[step % len(keys)])
-            self.session._fake(X.KeyPress, key)
+            self.session._fake(X.MotionNotify, 1, self.sway if step % 8 < 4 else -self.sway, 0)
+            key = self.session._keycode(keys[step % len(keys)]) if self.walking else None
+            if key is not None:
+                self.session._fake(X.KeyPress, key)
             time.sleep(CLICK_BURST_SECONDS)
-            self.session._fake(X.KeyRelease, key)
+            if key is not None:
+                self.session._fake(X.KeyRelease, key)
             step += 1
+
+
+def turn_to_wall(session):
+    """From the start view, turn left to face the brick wall's near face."""
+    dx = WALL_FACE_XZ[0] - START_EYE_XZ[0]
+    dz = WALL_FACE_XZ[1] - START_EYE_XZ[1]
+    wanted = math.atan2(dx, dz) % (2 * math.pi)
+    # The game lowers yaw as the pointer moves right.
+    session.turn(-round((wanted - START_YAW) * MOUSE_PIXELS_PER_RADIAN))
 
 
 def measure(stats, seconds):
@@ -176,6 +202,10 @@ def main():
                         help="shot counts to hold, in order (default 5000,20000)")
     parser.add_argument("--seconds", type=seconds, default=6,
                         help="statistics lines per median (default 6)")
+    parser.add_argument("--aim", choices=sorted(AIM_STYLES), default="ahead",
+                        help="ahead: fire along the start view while turning and walking; "
+                        "wall: stand still facing the brick wall, where most shots come to "
+                        "rest (default ahead)")
     parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
     args = parser.parse_args()
     loads = args.loads
@@ -191,11 +221,13 @@ def main():
         try:
             session.open()
             session.wait_landed()
+            if args.aim == "wall":
+                turn_to_wall(session)
             stats = Stats(session.game)
             # The turret starts ten seconds in: the baseline comes first.
             rows.append((0, measure(stats, min(args.seconds, 6))))
             print_table(rows)
-            driver = Driver(session, stats)
+            driver = Driver(session, stats, args.aim)
             driver.start()
             for load in loads:
                 hold_load(driver, stats, load)
@@ -207,7 +239,7 @@ def main():
         finally:
             session.shutdown()
     print()
-    print(f"game: {game_path}")
+    print(f"game: {game_path}, aim: {args.aim}")
     print_table(rows)
     log(f"game output kept in {workdir}")
 
