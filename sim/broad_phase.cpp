@@ -158,6 +158,8 @@ void broad_phase::forget(std::int64_t list_budget)
 {
     list_budget_ = list_budget;
     objects_.clear();
+    self_answering_ = false;
+    ++generation_;
     retired_ = false;
     held_.clear();
     outside_.clear();
@@ -186,12 +188,14 @@ bool broad_phase::lists_collidable_objects() const
 void broad_phase::index_collidable_objects()
 {
     objects_.clear();
+    self_answering_ = false;
     for (gameobject* object : scene_objects) {
         if (!object->collidable)
             continue;
         // block_object's collision_index is final: its answer is the box scan.
         const bool boxes = dynamic_cast<block_object*>(object) != nullptr;
         objects_.push_back({object, boxes, known_hit_effect(*object), glm::vec3(NAN), {}});
+        self_answering_ = self_answering_ || !boxes;
     }
 }
 
@@ -283,10 +287,12 @@ void broad_phase::retire(std::size_t rank, std::size_t index)
     retire_in(candidates_);
     retire_in(outside_);
     retired_ = true;
+    ++generation_;
 }
 
 void broad_phase::build_grid()
 {
+    ++generation_;
     retired_ = false;
     find_held_boxes();
     place_grid();

@@ -82,6 +82,13 @@ public:
     // whatever that hit may have changed, so the very next query sees it.
     void after_hit(const strike& found);
 
+    // True when every answer comes from the copy alone: no collidable object
+    // answers for itself.  Then an answer holds for its point for as long as
+    // generation() stays the same.
+    bool answers_from_copy() const { return !self_answering_; }
+    // Changes with every build, retirement and forget: never 0.
+    std::uint64_t generation() const { return generation_; }
+
     // Forgets every object and box, keeping the memory for the next build:
     // the next refresh builds from scratch, within `list_budget` (the game
     // keeps grid_list_budget; a test lowers it to pass it with a few boxes).
@@ -181,6 +188,9 @@ private:
 
     std::int64_t list_budget_ = grid_list_budget;
     std::vector<indexed_object> objects_;
+    // Some collidable object is not boxes and is asked live.
+    bool self_answering_ = false;
+    std::uint64_t generation_ = 1;
     // Some box was retired in place since the last build.
     bool retired_ = false;
     // Rebuilt with the grid.

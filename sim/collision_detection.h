@@ -13,7 +13,9 @@
 
 // Tests every shot against the collidable objects in list order; the first
 // object whose box strictly holds the shot is hit, then the shot is stopped.
-// The boxes are looked up in the collision thread's grid (broad_phase.h).
+// The boxes are looked up in the collision thread's grid (broad_phase.h);
+// a shot that lies where the grid last struck something at its index, with
+// the grid unchanged since, takes that answer without a lookup.
 void collision_detection_pass();
 
 // The same pass as a plain scan of every box for every shot: the reference
