@@ -90,36 +90,65 @@ def check_files(folder, pictures):
     return shown
 
 
-def shows_shots(name, picture, what):
-    count = tour_content.shot_pixels(picture)
-    check(count >= SHOTS_SEEN,
-          f"{name} should show {what}: {count} shot-coloured pixels, fewer than {SHOTS_SEEN}")
+def burst_claim(shown):
+    name, picture = shown[BURST]
+    specks = tour_content.shot_specks(picture)
+    return specks >= BURST_SPECKS, (f"{name} should show the burst's cloud of shots: {specks} "
+                                    f"shot-coloured specks, {BURST_SPECKS} at least")
 
 
-def check_claims(shown):
-    """What each claiming caption says, read off its picture."""
-    missing = [c for c in (BURST, ROW, PLAIN_SHOT, STREAM, ARRIVE, ROW_GONE) if c not in shown]
-    check(not missing, f"no picture captioned {missing}")
-    name, burst = shown[BURST]
-    specks = tour_content.shot_specks(burst)
-    check(specks >= BURST_SPECKS, f"{name} should show the burst's cloud of shots: {specks} "
-          f"shot-coloured specks, fewer than {BURST_SPECKS}")
-    shows_shots(*shown[STREAM], "the turret's shots")
-    shows_shots(*shown[ARRIVE], "the turret's shots")
+def shots_claim(caption):
+    def claim(shown):
+        name, picture = shown[caption]
+        count = tour_content.shot_pixels(picture)
+        return count >= SHOTS_SEEN, (f"{name} should show the turret's shots: {count} "
+                                     f"shot-coloured pixels, {SHOTS_SEEN} at least")
+    return claim
 
-    row_name, row = shown[ROW]
-    shot_name, shot = shown[PLAIN_SHOT]
-    shares, new = tour_content.emptied(row, shot)
-    check(tour_content.one_target_fewer(row, shot),
-          f"{shot_name} should show one target fewer than {row_name}: {len(shares)} groups of "
-          f"columns emptied (shares of their silhouettes {[round(x, 2) for x in shares]}), "
-          f"{new} newly filled")
-    debris_before = tour_content.debris_pixels(row)
-    for (name, picture), least in ((shown[PLAIN_SHOT], ONE_TARGET_DEBRIS),
-                                   (shown[ROW_GONE], ROW_DEBRIS)):
-        debris = tour_content.debris_pixels(picture) - debris_before
-        check(debris >= least, f"{name} should show debris on the floor: {debris} more debris "
-              f"pixels than {row_name}, fewer than {least}")
+
+def one_target_fewer_claim(shown):
+    (row_name, row), (name, picture) = shown[ROW], shown[PLAIN_SHOT]
+    shares, new = tour_content.emptied(row, picture)
+    return tour_content.one_target_fewer(row, picture), (
+        f"{name} should show one target fewer than {row_name}: {len(shares)} groups of columns "
+        f"emptied (shares of their silhouettes {[round(x, 2) for x in shares]}), {new} newly "
+        "filled")
+
+
+def debris_claim(caption, least):
+    def claim(shown):
+        (row_name, row), (name, picture) = shown[ROW], shown[caption]
+        debris = tour_content.debris_pixels(picture) - tour_content.debris_pixels(row)
+        return debris >= least, (f"{name} should show debris on the floor: {debris} debris "
+                                 f"pixels more than {row_name}, {least} at least")
+    return claim
+
+
+# Every claim a caption makes that the pixels can show: the captions it
+# needs, and the judgment (verdict, what was seen).
+CLAIMS = [
+    ((BURST,), burst_claim),
+    ((ROW, PLAIN_SHOT), one_target_fewer_claim),
+    ((ROW, PLAIN_SHOT), debris_claim(PLAIN_SHOT, ONE_TARGET_DEBRIS)),
+    ((STREAM,), shots_claim(STREAM)),
+    ((ARRIVE,), shots_claim(ARRIVE)),
+    ((ROW, ROW_GONE), debris_claim(ROW_GONE, ROW_DEBRIS)),
+]
+
+
+def failed_claims(shown):
+    """What each failing claim's picture shows instead; all of them, so
+    that one run names every picture that says more than it shows."""
+    failures = []
+    for captions, claim in CLAIMS:
+        missing = [caption for caption in captions if caption not in shown]
+        if missing:
+            failures.append(f"no picture captioned {missing}")
+            continue
+        verdict, seen = claim(shown)
+        if not verdict:
+            failures.append(seen)
+    return sorted(set(failures), key=failures.index)
 
 
 def main(argv):
@@ -144,9 +173,12 @@ def main(argv):
                 raise TourFailed(f"cannot run {args.command[0]}: {error.strerror}")
             check(code == 0, f"{' '.join(args.command)} exited with status {code}")
         pictures = listed_pictures(args.folder)
-        check_claims(check_files(args.folder, pictures))
+        failures = failed_claims(check_files(args.folder, pictures))
     except TourFailed as failure:
+        failures = [str(failure)]
+    for failure in failures:
         print(f"tour check FAILED: {failure}", flush=True)
+    if failures:
         return 1
     print(f"tour check passed: {len(pictures)} pictures, each unlike the one before and showing "
           f"what its caption claims, {GIF}, {SCREENSHOT} in {args.folder}")

@@ -71,9 +71,10 @@ def brick_mask(pixels):
     return (r >= 70) & (r <= 190) & (r - g >= 35) & (g >= b) & (r - b >= 50) & (6 * b >= r)
 
 
-def solid_mask(pixels):
-    """Drawn, not sky, and not a shot: above the horizon only objects."""
-    return (pixels.max(axis=2) > 8) & ~shot_mask(pixels)
+def drawn_mask(pixels):
+    """Anything but the black sky: above the horizon, only objects.  A shot
+    in front of a target hides it but leaves the column drawn."""
+    return pixels.max(axis=2) > 8
 
 
 def shot_pixels(pixels):
@@ -82,7 +83,7 @@ def shot_pixels(pixels):
 
 def standing_columns(pixels):
     """Columns where something stands across the horizon."""
-    return solid_mask(pixels[STANDING_ROWS]).any(axis=0)
+    return drawn_mask(pixels[STANDING_ROWS]).any(axis=0)
 
 
 def groups(columns):
