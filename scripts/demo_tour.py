@@ -5,9 +5,10 @@
 
 Runs the game (real assets, from the binary's directory) in a private X
 server, turns to the row of targets and shoots the nearest, fires an
-exploding shot that bursts in the sky, turns to the turret until it fires
-and watches its shots reach the row, then looks around, walks down past
-the brick wall and looks at the debris where the row stood.  Writes
+exploding shot that bursts in the sky, looks at the turret and back at the
+row until the turret's shots stream in and take it, then looks around,
+walks down past the brick wall and looks at the debris where the row
+stood.  Writes
 tour_NN.png at each step, captions.txt naming them, tour.gif of them all,
 and screenshot.png (a 1300 pixel wide picture for the README), and prints
 the folder.  Exit status 0 only when the game closed with status 0.
@@ -19,8 +20,8 @@ harness that breaks the tour breaks a scenario too; only the check of
 names something waits until the game shows it (tour_content.py reads it
 off the pixels, as check_tour.py does afterwards); any other waits for a
 frame unlike the picture before it.  The turret fires some ten seconds in
-whatever the tour is doing, so the shots come first; a game that turns out
-too slow for them, on a busy machine, is played again.
+whatever the tour is doing, so the tour's own shots come first; a game
+that turns out too slow for that, on a busy machine, is played again.
 """
 
 import argparse
@@ -214,10 +215,13 @@ def tour(session, rec):
     if not fire_exploding_shot(session, rec):
         return False
 
+    # Back to the row before the turret fires: its shots pass the start on
+    # their way to the row, which takes them in view for most of two
+    # seconds; no turn in between costs frames of that.
     turn = turn_to(session, angles_to(TURRET)[0], 0.0)
     rec.shot("turned around: the turret far off")
-    rec.shot(tour_content.STREAM, shots_in_view)
     session.turn(-turn[0], 0)
+    rec.shot(tour_content.STREAM, shots_in_view)
     rec.shot(tour_content.ARRIVE, shots_in_view)
 
     turn_to(session, START_YAW - LOOK_RIGHT, 0.0)

@@ -19,8 +19,8 @@ from harness import count_blobs, runs
 BURST = "an exploding shot bursts into a cloud of shots"
 ROW = "the row of targets, the nearest straight ahead"
 PLAIN_SHOT = "a plain shot: the nearest target is gone, debris on the floor"
-STREAM = "its shots stream past"
-ARRIVE = "the row again: the turret's shots arrive"
+STREAM = "the turret's shots stream past toward the row"
+ARRIVE = "the turret's shots arrive at the row"
 ROW_GONE = "debris where the targets stood"
 
 WIDTH = 2600
@@ -56,19 +56,25 @@ STANDING_MAX_GAP = 3
 ONE_TARGET_SHARE = 0.5
 
 
-def channels(pixels):
-    return (pixels[..., i].astype(np.int16) for i in range(3))
+def where(first, pixels, rest):
+    """first(pixels) and rest(r, g, b) in one mask; rest, which needs wider
+    integers, is worked out only where first holds (few pixels)."""
+    mask = first(pixels)
+    r, g, b = pixels[mask].astype(np.int16).T
+    mask[mask] = rest(r, g, b)
+    return mask
 
 
 def shot_mask(pixels):
-    r, g, b = channels(pixels)
-    return (r >= 195) & (5 * b <= r) & (100 * g >= 28 * r)
+    return where(lambda p: p[..., 0] >= 195, pixels,
+                 lambda r, g, b: (5 * b <= r) & (100 * g >= 28 * r))
 
 
 def brick_mask(pixels):
-    r, g, b = channels(pixels)
     # Some blue, which the shots' darker texels lack.
-    return (r >= 70) & (r <= 190) & (r - g >= 35) & (g >= b) & (r - b >= 50) & (6 * b >= r)
+    return where(warm_mask, pixels,
+                 lambda r, g, b: ((r >= 70) & (r <= 190) & (r - g >= 35) & (g >= b) &
+                                  (r - b >= 50) & (6 * b >= r)))
 
 
 def drawn_mask(pixels):
@@ -114,8 +120,7 @@ def one_target_fewer(before, after):
 def warm_mask(pixels):
     """Red over blue: bricks, mortar, shots.  The floor's greys and the
     sky are blue-grey or black."""
-    r, _, b = channels(pixels)
-    return r > b
+    return pixels[..., 0] > pixels[..., 2]
 
 
 def debris_pixels(pixels):
