@@ -40,9 +40,8 @@ sys.path.insert(0, os.path.join(repo, "tests", "e2e"))
 import tour_content  # noqa: E402
 from harness import game_binary  # noqa: E402
 from scenarios import (  # noqa: E402
-    REST_FRAMES, ROW_TARGETS, START_EYE, START_YAW, TARGET_HALF, TURRET_QUIET_SECONDS, Game,
-    ScenarioFailed, Session, XServer, check, log, next_look, prepare_workdir,
-    simulate_exploding_shot, wait_for)
+    ROW_TARGETS, START_EYE, START_YAW, TARGET_HALF, TURRET_QUIET_SECONDS, Game, ScenarioFailed,
+    Session, XServer, check, log, next_look, prepare_workdir, simulate_exploding_shot, wait_for)
 
 CAPTIONS = "captions.txt"
 GIF = "tour.gif"
@@ -86,26 +85,30 @@ class Recorder:
         self.last = None
 
     def shot(self, caption, shows=None, at_rest=False):
-        """A picture of a frame drawn after the last move that differs
-        from the picture before it (nothing to wait for when the view has
-        turned or moved; otherwise until something in it moves) and, when
-        shows is given, shows what shows(pixels) looks for.  At rest: two
-        looks REST_FRAMES frames apart agree."""
+        """A picture of a frame drawn after the last move (every move ends
+        once its result is on the screen) that differs from the picture
+        before it (nothing to wait for when the view has turned or moved;
+        otherwise until something in it moves) and, when shows is given,
+        shows what shows(pixels) looks for.  At rest: two looks a few
+        frames apart agree (Session.still)."""
         def new_picture():
             if at_rest:
                 pixels = self.session.still()
             else:
-                pixels = next_look(self.session, frames=REST_FRAMES)
+                pixels = next_look(self.session)
             if self.last is not None and np.array_equal(pixels, self.last):
                 return None
             return pixels if shows is None or shows(pixels) else None
 
-        self.last = wait_for(f"a new picture for '{caption}'", new_picture)
+        self.keep(caption, wait_for(f"a new picture for '{caption}'", new_picture))
+
+    def keep(self, caption, pixels):
+        self.last = pixels
         self.captions.append(caption)
-        self.session.save(self.last, picture_name(len(self.captions)))
+        self.session.save(pixels, picture_name(len(self.captions)))
         log(f"picture {len(self.captions):02d} ({self.session.since_start():.1f} s in): {caption}"
-            f"  [shots {tour_content.shot_pixels(self.last)}, "
-            f"debris {tour_content.debris_pixels(self.last)}]")
+            f"  [shots {tour_content.shot_pixels(pixels)}, "
+            f"debris {tour_content.debris_pixels(pixels)}]")
 
     def write(self):
         """captions.txt, the GIF and the README's picture, once the session
@@ -146,7 +149,7 @@ def shoot_nearest_target(session, rec, row):
 
     def landed(pixels):
         shares, _ = tour_content.emptied(row, pixels)
-        if len(shares) > 1 or any(share >= tour_content.ONE_TARGET_SHARE for share in shares):
+        if len(shares) > 1 or tour_content.row_gone(row, pixels):
             turret_first.append(shares)
             return True
         debris = tour_content.debris_pixels(pixels) - tour_content.debris_pixels(row)
@@ -206,11 +209,11 @@ def tour(session, rec):
     turned out too slow for the turret, which starts firing about ten
     seconds in and takes every target a second later."""
     session.open()
-    session.wait_landed()
-    rec.shot("start: the brick wall to the left, the row of targets ahead")
+    rec.keep("start: the brick wall to the left, the row of targets ahead", session.wait_landed())
     turn_to(session, angles_to(NEAREST_TARGET)[0], 0.0)
     rec.shot(tour_content.ROW)
-    if not shoot_nearest_target(session, rec, rec.last):
+    row = rec.last
+    if not shoot_nearest_target(session, rec, row):
         return False
     if not fire_exploding_shot(session, rec):
         return False
@@ -222,7 +225,8 @@ def tour(session, rec):
     rec.shot("turned around: the turret far off")
     session.turn(-turn[0], 0)
     rec.shot(tour_content.STREAM, shots_in_view)
-    rec.shot(tour_content.ARRIVE, shots_in_view)
+    rec.shot(tour_content.ARRIVE,
+             lambda pixels: shots_in_view(pixels) and tour_content.row_gone(row, pixels))
 
     turn_to(session, START_YAW - LOOK_RIGHT, 0.0)
     rec.shot("looking right: open floor")

@@ -22,8 +22,8 @@ import numpy as np
 sys.dont_write_bytecode = True
 import tour_content  # noqa: E402
 from tour_content import (  # noqa: E402
-    ARRIVE, BURST, BURST_SPECKS, HEIGHT, ONE_TARGET_DEBRIS, PLAIN_SHOT, ROW, ROW_DEBRIS, ROW_GONE, SHOTS_SEEN,
-    STREAM, WIDTH)
+    ARRIVE, BURST, BURST_SPECKS, HEIGHT, ONE_TARGET_DEBRIS, PLAIN_SHOT, ROW, ROW_DEBRIS,
+    ROW_LEFT, ROW_GONE, SHOTS_SEEN, STREAM, WIDTH)
 
 CAPTIONS = "captions.txt"
 GIF = "tour.gif"
@@ -76,7 +76,8 @@ def check_files(folder, pictures):
         path = os.path.join(folder, name)
         check(os.path.isfile(path), f"{name} is listed but missing")
         size = frames(path)
-        check(size == [(WIDTH, HEIGHT)], f"{name} is {size}, expected one {WIDTH} x {HEIGHT} picture")
+        check(size == [(WIDTH, HEIGHT)],
+              f"{name} is {size}, expected one {WIDTH} x {HEIGHT} picture")
         current = pixels(path)
         check(previous is None or not np.array_equal(current, previous[1]),
               f"{name} shows the same picture as {previous and previous[0]}")
@@ -115,6 +116,13 @@ def one_target_fewer_claim(shown):
         "filled")
 
 
+def row_gone_claim(shown):
+    (row_name, row), (name, picture) = shown[ROW], shown[ARRIVE]
+    return tour_content.row_gone(row, picture), (
+        f"{name} should show the row gone: less than {ROW_LEFT} of its brick in {row_name} "
+        "left across the horizon")
+
+
 def debris_claim(caption, least):
     def claim(shown):
         (row_name, row), (name, picture) = shown[ROW], shown[caption]
@@ -132,6 +140,7 @@ CLAIMS = [
     ((ROW, PLAIN_SHOT), debris_claim(PLAIN_SHOT, ONE_TARGET_DEBRIS)),
     ((STREAM,), shots_claim(STREAM)),
     ((ARRIVE,), shots_claim(ARRIVE)),
+    ((ROW, ARRIVE), row_gone_claim),
     ((ROW, ROW_GONE), debris_claim(ROW_GONE, ROW_DEBRIS)),
 ]
 

@@ -20,7 +20,7 @@ BURST = "an exploding shot bursts into a cloud of shots"
 ROW = "the row of targets, the nearest straight ahead"
 PLAIN_SHOT = "a plain shot: the nearest target is gone, debris on the floor"
 STREAM = "the turret's shots stream past toward the row"
-ARRIVE = "the turret's shots arrive at the row"
+ARRIVE = "the turret's shots arrive: the row is gone"
 ROW_GONE = "debris where the targets stood"
 
 WIDTH = 2600
@@ -54,6 +54,9 @@ STANDING_MAX_GAP = 3
 # Of the row's silhouette seen end-on, the nearest target alone covers a
 # small part (some 0.1 of its width), the whole row all of it.
 ONE_TARGET_SHARE = 0.5
+# The row is gone when less than this share of its brick is left across
+# the horizon; the nearest target alone takes a fifth of it at most.
+ROW_LEFT = 0.25
 
 
 def where(first, pixels, rest):
@@ -115,6 +118,19 @@ def one_target_fewer(before, after):
     changes; the whole row gone (the turret's work) takes all of it."""
     shares, new = emptied(before, after)
     return len(shares) == 1 and shares[0] < ONE_TARGET_SHARE and new == 0
+
+
+def row_gone(before, after):
+    """The row seen end-on, its nearest target straight ahead in before:
+    in after, little of the brick is left across the horizon where its
+    silhouette was (the turret's shots streaming in there are no brick)."""
+    silhouette = next(((start, end) for start, end in groups(standing_columns(before))
+                       if start <= WIDTH // 2 < end), None)
+    if silhouette is None:
+        return False
+    columns = slice(*silhouette)
+    was = brick_mask(before[STANDING_ROWS, columns]).sum()
+    return brick_mask(after[STANDING_ROWS, columns]).sum() < ROW_LEFT * was
 
 
 def warm_mask(pixels):
