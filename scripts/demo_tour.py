@@ -8,10 +8,10 @@ server, turns to the row of targets and shoots the nearest, fires an
 exploding shot that bursts in the sky, looks at the turret and back at the
 row until the turret's shots stream in and take it, then looks around,
 walks down past the brick wall and looks at the debris where the row
-stood.  Writes
-tour_NN.png at each step, captions.txt naming them, tour.gif of them all,
-and screenshot.png (a 1300 pixel wide picture for the README), and prints
-the folder.  Exit status 0 only when the game closed with status 0.
+stood.  Writes tour_NN.png at each step, captions.txt naming them,
+tour.gif of them all, and screenshot.png (a 1300 pixel wide picture for
+the README), and prints the folder.  Exit status 0 only when the game
+closed with status 0.
 
 The tour plays through names the scenarios use themselves (imported from
 scenarios.py, and the Session methods they call), so a change of the
@@ -283,10 +283,10 @@ def main():
             rec = play(args.game, out)
             if rec is not None:
                 break
-            log(f"game {number} of {GAMES} played again")
+            log(f"game {number} of {GAMES} was too slow for the turret")
         else:
-            raise ScenarioFailed(f"in {GAMES} games the plain shot never landed before the "
-                                 "turret could fire")
+            raise ScenarioFailed(f"in {GAMES} games the tour's own shots never came before the "
+                                 "turret's")
     except ScenarioFailed as failure:
         log(f"tour failed: {failure}")
         return 1

@@ -8,8 +8,9 @@ image unlike the one before, tour.gif with one frame per picture, and
 screenshot.png 1300 pixels wide (the README's picture); and every picture
 whose caption makes a claim its pixels can show must show it: the burst's
 cloud of shots, one target fewer after the plain shot and its debris on
-the floor, the turret's shots, and the row's debris at the end.  Needs
-ImageMagick and numpy, no display.
+the floor, the turret's shots in both its pictures and the row gone as
+they arrive, and the row's debris at the end (tour_content.py reads them).
+Every failing claim is named.  Needs ImageMagick and numpy, no display.
 """
 
 import argparse
