@@ -1,21 +1,14 @@
 """tour_content.py - what the demo tour's pictures claim, and how to read it
-off their pixels.
-
-The tour waits on these readings before it takes a picture, and
-check_tour.py judges the pictures with the same readings afterwards; both
-find the pictures that make a claim by these captions.  The tour plays
-with the real assets: shots are orange (projectile.jpg); targets, the
-wall, the big box and the debris are brick red (brick.jpg); the floor is
-grey and the sky black.  Every picture is the full 2600 x 1550 screen, and
-all but the burst's (looking up into the sky, read only for its shots) are
-taken looking level, so the horizon is the middle row.
+off their pixels: the tour waits on these readings before it takes a
+picture, and check_tour.py judges the pictures with them afterwards.
 """
 
 import numpy as np
 
 from harness import count_blobs, runs
 
-# Captions of the pictures whose claims can be read off their pixels.
+# Captions of the pictures whose claims can be read off their pixels; the
+# tour and the check find the pictures by them.
 BURST = "an exploding shot bursts into a cloud of shots"
 ROW = "the row of targets, the nearest straight ahead"
 PLAIN_SHOT = "a plain shot: the nearest target is gone, debris on the floor"
@@ -23,6 +16,11 @@ STREAM = "the turret's shots stream past toward the row"
 ARRIVE = "the turret's shots arrive: the row is gone"
 ROW_GONE = "debris where the targets stood"
 
+# The tour plays with the real assets: shots are orange (projectile.jpg);
+# targets, the wall, the big box and the debris brick red (brick.jpg); the
+# floor is grey and the sky black.  Every picture is the full screen, and
+# all but the burst's (looking up into the sky, read only for its shots)
+# are taken looking level, so the horizon is the middle row.
 WIDTH = 2600
 HEIGHT = 1550
 HORIZON = HEIGHT // 2
@@ -30,7 +28,7 @@ HORIZON = HEIGHT // 2
 # Shot-coloured pixels that make the turret's shots in view.  Without its
 # stream a picture shows at most some 300 (yellow flecks of the turret's
 # and the monster box's textures, the burst's last shots far off); with it,
-# 2500 and more.
+# the row's view shows 6000 and more.
 SHOTS_SEEN = 1000
 # Separate shot-coloured specks that make the burst's cloud, in the view of
 # the sky where it bursts: before the burst that view shows only the shot
@@ -38,7 +36,7 @@ SHOTS_SEEN = 1000
 BURST_SPECKS = 15
 # Brick-red pixels of debris on the floor, where there were none before the
 # first shot: the pieces of the nearest target, some 100 units off, show
-# 300 to 600; the whole row's, seen side-on, 20000 and more.
+# about 300 to 600; the whole row's, seen side-on, 18000 and more.
 ONE_TARGET_DEBRIS = 150
 ROW_DEBRIS = 5000
 
