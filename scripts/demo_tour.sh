@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The headless demo tour: the game in a private X server, about twenty
-# seconds of scripted play (look around, walk past the wall, shoot a target,
-# fire a burst, watch the turret), numbered pictures and an animated GIF in
-# build/tour/.  Fails unless the game closes with status 0.
+# The headless demo tour: the game in a private X server, about half a
+# minute of scripted play (shoot a target, fire a burst, watch the turret,
+# look around, walk past the wall), numbered pictures and an animated GIF
+# in build/tour/.  Fails unless the game closes with status 0.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # shellcheck source=scripts/arguments.sh
 source "$repo/scripts/arguments.sh"
 USAGE="usage: scripts/demo_tour.sh [-h]"
-HELP="Builds the game if needed and plays about twenty seconds of it in a private
+HELP="Builds the game if needed and plays about half a minute of it in a private
 Xvfb, leaving numbered pictures and tour.gif in build/tour/."
 no_arguments "$@"
 

@@ -96,6 +96,11 @@ TABLE = {
         (["--out", "{out}"], ["--game"]),
         (["--game", "{missing}", "--out", "{out}"], ["--game", "{missing}"]),
     ], ()),
+    "tests/e2e/check_tour.py": ("script", HELP, [
+        ([], ["FOLDER"]),
+        (["{missing}"], ["FOLDER", "{missing}"]),
+        (["{out}", "extra"], ["extra"]),
+    ], ()),
     "scripts/fuzz.sh": ("script", HELP, [
         (["0"], ["seconds", "0"]),
         (["abc"], ["seconds", "abc"]),
