@@ -32,7 +32,7 @@ repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(repo, "tests", "e2e"))
 
-from harness import game_binary  # noqa: E402
+from harness import directory_path, game_binary  # noqa: E402
 from scenarios import (  # noqa: E402
     REST_FRAMES, Game, ScenarioFailed, Session, XServer, check, log, next_look,
     prepare_workdir, wait_for)
@@ -142,11 +142,12 @@ def main():
     parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--game", required=True, type=game_binary,
                         help="the game binary (build/run/fps_demo); its assets sit beside it")
-    parser.add_argument("--out", required=True, help="where the pictures go")
+    parser.add_argument("--out", required=True, type=directory_path,
+                        help="where the pictures go")
     args = parser.parse_args()
 
     game_path = args.game
-    out = os.path.abspath(args.out)
+    out = args.out
     os.makedirs(out, exist_ok=True)
     clear_old_output(out)
     workdir = os.path.join(out, "run")

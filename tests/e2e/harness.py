@@ -252,6 +252,15 @@ def game_binary(path):
     return os.path.abspath(path)
 
 
+def directory_path(text):
+    """argparse type of a directory option (--out, --work): a path, made
+    absolute; an empty value is refused rather than read as the current
+    directory."""
+    if not text:
+        raise argparse.ArgumentTypeError("an empty path")
+    return os.path.abspath(text)
+
+
 def find_dri_driver():
     """The software rasteriser's DRI module, found next to Mesa's GLX library."""
     out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
