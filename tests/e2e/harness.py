@@ -789,17 +789,25 @@ def check_workers_run(session, timeout=FRAME_LIMIT):
     thread, listed before they started and lowered after, is nicer."""
     pid = session.game.pid
     start_nice = os.getpriority(os.PRIO_PROCESS, 0)
-    threads = game_threads(pid)
-    named = {}
-    for tid, (name, _, _) in threads.items():
-        named.setdefault(name, []).append(tid)
-    listing = ", ".join(sorted(f"{name} ({nice})" for name, nice, _ in threads.values()))
-    workers = {}
-    for name in WORKER_THREADS:
-        check(len(named.get(name, [])) == 1,
-              f"{len(named.get(name, []))} threads named {name} in the game, expected 1 "
-              f"(its threads and nice values: {listing})")
-        workers[name] = named[name][0]
+    deadline = time.monotonic() + timeout
+    while True:
+        # A thread just started may not have named itself yet.
+        threads = game_threads(pid)
+        named = {}
+        for tid, (name, _, _) in threads.items():
+            named.setdefault(name, []).append(tid)
+        listing = ", ".join(sorted(f"{name} ({nice})" for name, nice, _ in threads.values()))
+        counts = {name: len(named.get(name, [])) for name in WORKER_THREADS}
+        check(all(count <= 1 for count in counts.values()),
+              f"more than one thread of a name among {counts} (the game's threads and nice "
+              f"values: {listing})")
+        if all(counts.values()):
+            break
+        check(time.monotonic() < deadline,
+              f"no thread named {', '.join(n for n, c in counts.items() if not c)} in the game "
+              f"after {timeout} s of frames (its threads and nice values: {listing})")
+        session.wait_frames(1)
+    workers = {name: named[name][0] for name in WORKER_THREADS}
     for name, tid in workers.items():
         check(threads[tid][1] == start_nice,
               f"worker {name} runs at nice {threads[tid][1]}, expected the game's starting "
@@ -809,7 +817,6 @@ def check_workers_run(session, timeout=FRAME_LIMIT):
           f"the main thread runs at nice {threads[pid][1]}, expected {drawing} "
           f"(its threads and nice values: {listing})")
     first = {name: threads[tid][2] for name, tid in workers.items()}
-    deadline = time.monotonic() + timeout
     while True:
         session.wait_frames(1)
         now = game_threads(pid)

@@ -653,10 +653,10 @@ def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
 
 # The targets in the air: three columns, one every 30 units up.
 AIR_TARGETS = [(float(x), float(y), 0.0) for y in range(30, 300, 30) for x in (0, 30, -30)]
-# From the start, up at the column's third target from the bottom (mouse
-# pixels): the exploding shot stops in it, falls, stops in the one below
-# and bursts in the open sky in front of the column.  A shot that flew on
-# instead would leave the lower target standing through the burst.
+# From the start, up at the third target from the bottom of the column at
+# x = 30 (mouse pixels): the exploding shot stops in it, falls, stops in
+# the one below and bursts in the sky where that one stood.  A shot that
+# flew on instead would leave the lower target standing through the burst.
 BURST_AIM = (-431, -1044)
 # A target counts as gone once this little of what it showed of its box
 # is left (its debris shows for a while).
@@ -988,9 +988,10 @@ def stats_line_before_the_turret(ctx, number):
     """One game of stats_line: True once a line counts the plain shots
     alone after one counted more, False when the turret could fire first."""
     with ctx.session(f"stats_line_{number}", binary=ctx.stats_binary) as s:
+        # No wait for the landing: the shots fly clear from any height, and
+        # the burst must be spent before the turret fires.
         s.open()
         lines = StatsLines(s)
-        s.wait_landed()
 
         def lines_before_turret():
             """The counts so far, after a new frame (the game prints from
