@@ -123,14 +123,18 @@ int run_scene(GLFWwindow* window, stats_output stats)
     if (!init_scene())
         return 1;
 
-    // Listed before the workers exist: the main thread and the renderer's
-    // own threads (app/render_priority.h).
-    const std::vector<pid_t> drawing_threads = threads_of_this_process();
-    std::thread player_movement_thread(player_movement_loop);
-    std::thread object_movement_thread(object_movement_loop);
-    std::thread animation_thread(animation_loop);
-    std::thread collision_detection_thread(collision_detection_loop);
-    lower_priority(drawing_threads, render_nice_increment);
+    // The main thread and the renderer's own threads end up nicer than the
+    // workers (app/render_priority.h).
+    std::thread player_movement_thread;
+    std::thread object_movement_thread;
+    std::thread animation_thread;
+    std::thread collision_detection_thread;
+    start_workers_above_drawing([&] {
+        player_movement_thread = std::thread(player_movement_loop);
+        object_movement_thread = std::thread(object_movement_loop);
+        animation_thread = std::thread(animation_loop);
+        collision_detection_thread = std::thread(collision_detection_loop);
+    });
     glEnable(GL_DEPTH_TEST);
 
     glm::mat4 view(1.0f);

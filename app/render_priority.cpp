@@ -1,5 +1,5 @@
-// render_priority.cpp - the process's threads from /proc, and setpriority
-// on those under SCHED_OTHER.
+// render_priority.cpp - the process's threads from /proc, setpriority on
+// those under SCHED_OTHER, and the order of the workers' start around it.
 #include "app/render_priority.h"
 
 #include <algorithm>
@@ -36,4 +36,11 @@ void lower_priority(const std::vector<pid_t>& threads, int increment)
             continue;
         setpriority(PRIO_PROCESS, static_cast<id_t>(thread), std::min(nice + increment, nicest));
     }
+}
+
+void start_workers_above_drawing(const std::function<void()>& start_workers)
+{
+    const std::vector<pid_t> drawing_threads = threads_of_this_process();
+    start_workers();
+    lower_priority(drawing_threads, render_nice_increment);
 }

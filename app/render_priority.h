@@ -10,6 +10,7 @@
 // normal one is left as it is.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <sys/types.h>
@@ -25,3 +26,9 @@ std::vector<pid_t> threads_of_this_process();
 // Raises each listed normal-policy thread's nice value by `increment`, at
 // most to `nicest`.  Best effort: a thread gone meanwhile is skipped.
 void lower_priority(const std::vector<pid_t>& threads, int increment);
+
+// The start-up order: lists the threads there are now (the caller's and the
+// renderer's), runs `start_workers`, then lowers the listed threads by
+// render_nice_increment.  Lowered any earlier, the workers would inherit
+// the caller's new nice value, and could not undo it.
+void start_workers_above_drawing(const std::function<void()>& start_workers);

@@ -290,21 +290,24 @@ int main(int argc, char** argv)
                  "asset_load_bench"};
     std::string only;
     app.add_option("case", only, "run only the cases whose name contains this")
+        ->check(non_empty)
         ->check(names_a_case);
     // How each load reaches its own process.  Listed, not hidden: CLI11
     // leaves a hidden option's name out of its error messages.
     std::string image_path;
     std::string mesh_path;
     CLI::Option* load_image = app.add_option("--load-image", image_path, "load one image file")
+                                  ->check(non_empty)
                                   ->group(child_group);
-    app.add_option("--load-mesh", mesh_path, "load one mesh file")
-        ->group(child_group)
-        ->excludes(load_image);
+    CLI::Option* load_mesh = app.add_option("--load-mesh", mesh_path, "load one mesh file")
+                                 ->check(non_empty)
+                                 ->group(child_group)
+                                 ->excludes(load_image);
     if (const std::optional<int> status = parse_command_line(app, argc, argv))
         return *status;
-    if (!image_path.empty())
+    if (load_image->count() > 0)
         return load_in_this_process("image", image_path.c_str());
-    if (!mesh_path.empty())
+    if (load_mesh->count() > 0)
         return load_in_this_process("mesh", mesh_path.c_str());
     const fs::path dir = fs::temp_directory_path() / ("asset_load_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -9,6 +9,8 @@
 // Usage: collision_bench [--benchmark_filter=REGEX] [other Google Benchmark flags]
 #include <cstdio>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -170,13 +172,28 @@ void print_help()
     benchmark::PrintDefaultHelp();
 }
 
+// Google Benchmark takes "--flag=" with nothing after it as the flag's
+// default, so an empty filter runs every benchmark: the first such flag's
+// name, or empty when there is none.
+std::string empty_flag(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--") && argument.ends_with("="))
+            return std::string(argument.substr(0, argument.size() - 1));
+    }
+    return {};
+}
+
 }  // namespace
 
 // Google Benchmark's own flags, with the usage line and exit status of the
-// repo's other programs: --help exits 0, an unknown flag or a filter that
-// matches nothing 2.
+// repo's other programs: --help exits 0, an unknown flag, a flag without a
+// value or a filter that matches nothing 2.
 int main(int argc, char** argv)
 {
+    if (const std::string flag = empty_flag(argc, argv); !flag.empty())
+        return usage_error("collision_bench", usage, flag + ": Value is empty");
     benchmark::Initialize(&argc, argv, print_help);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         std::fputs(usage, stderr);

@@ -35,7 +35,8 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
 import load_bench  # noqa: E402
-from harness import Game, Session, XServer, game_binary, log, prepare_workdir  # noqa: E402
+from harness import (  # noqa: E402
+    Game, Session, XServer, directory_path, game_binary, log, prepare_workdir)
 
 GROUP = "fps_hold"
 # Probe name -> (demangled function, what to fetch).  The guard's
@@ -58,6 +59,9 @@ SITE_NAMES = {"site_collide": "collision pass", "site_move": "shots' move",
               "site_fire": "firing (main)", "site_add": "turret's shot",
               "site_draw": "draw copy"}
 LONG_RUNNABLE_NS = 500_000
+# A trace shorter than a few frames and statistics lines holds too few holds
+# to split; a longer one than a minute, more than perf script reads in time.
+MIN_TRACE_SECONDS = 0.5
 MAX_TRACE_SECONDS = 60.0
 
 EVENT = re.compile(r"^\s*(?P<comm>.+?)\s+(?P<tid>\d+)\s+\[\d+\]\s+(?P<time>\d+\.\d+):\s+"
@@ -270,47 +274,34 @@ def worker_roles(events):
     return roles
 
 
-def positive_int(text):
-    """argparse type: a whole number of shots, at least 1."""
-    try:
-        value = int(text)
-    except ValueError:
-        value = 0
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"not a positive number of shots: {text}")
-    return value
+def shot_load(text):
+    """argparse type: shots in flight to hold, within what load_bench.py
+    drives."""
+    return load_bench.whole_number(text, 1, load_bench.MAX_LOAD)
 
 
 def trace_seconds(text):
-    """argparse type: seconds of trace, more than 0 and at most 60."""
+    """argparse type: seconds of trace, from MIN_TRACE_SECONDS to
+    MAX_TRACE_SECONDS."""
     try:
         value = float(text)
     except ValueError:
         value = float("nan")
-    if not 0.0 < value <= MAX_TRACE_SECONDS:
+    if not MIN_TRACE_SECONDS <= value <= MAX_TRACE_SECONDS:
         raise argparse.ArgumentTypeError(
-            f"not a number of seconds in (0, {MAX_TRACE_SECONDS:.0f}]: {text}")
+            f"not a number of seconds from {MIN_TRACE_SECONDS} to {MAX_TRACE_SECONDS:.0f}: {text}")
     return value
 
 
-def main():
-    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
-    parser.add_argument("--game", required=True, type=game_binary,
-                        help="the game's statistics build (build/run/fps_demo_stats) to run")
-    parser.add_argument("--load", type=positive_int, default=20000,
-                        help="shots in flight to hold (default 20000)")
-    parser.add_argument("--seconds", type=trace_seconds, default=2.5,
-                        help="length of the trace (default 2.5)")
-    parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
-    args = parser.parse_args()
-    if os.geteuid() != 0:
-        parser.error("perf probes need root")
-    game_path = args.game
-    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="hold_trace."))
+def trace_game(game_path, work, load, seconds):
+    """Plays the game under fire and records the trace with the probes in
+    place, which are removed whatever happens, even if adding them fails
+    half way.  Returns the trace, the game's threads and their names, and
+    the game's exit status after its close request."""
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))
-    add_probes(game_path)
     try:
+        add_probes(game_path)
         with XServer(os.path.join(work, "xvfb.log")) as server:
             session = Session(Game(game_path, workdir), server, os.path.join(work, "shots"))
             try:
@@ -319,18 +310,43 @@ def main():
                 stats = load_bench.Stats(session.game)
                 driver = load_bench.Driver(session, stats)
                 driver.start()
-                load_bench.hold_load(driver, stats, args.load)
+                load_bench.hold_load(driver, stats, load)
                 pid = session.game.pid
                 tids = {int(t) for t in os.listdir(f"/proc/{pid}/task")}
-                text = record(args.seconds, os.path.join(work, "perf.data"))
+                text = record(seconds, os.path.join(work, "perf.data"))
                 names = thread_names(pid)
                 driver.stopping = True
                 driver.join()
-                session.close(timeout=60.0)
+                code = session.close(timeout=60.0)
             finally:
                 session.shutdown()
     finally:
         remove_probes()
+    return text, tids, names, code
+
+
+def main():
+    parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
+    parser.add_argument("--game", required=True, type=game_binary,
+                        help="the game's statistics build (build/run/fps_demo_stats) to run")
+    parser.add_argument("--load", type=shot_load, default=20000,
+                        help=f"shots in flight to hold, 1 to {load_bench.MAX_LOAD} "
+                             "(default 20000)")
+    parser.add_argument("--seconds", type=trace_seconds, default=2.5,
+                        help=f"length of the trace, {MIN_TRACE_SECONDS} to "
+                             f"{MAX_TRACE_SECONDS:.0f} (default 2.5)")
+    parser.add_argument("--work", type=directory_path,
+                        help="scratch directory (default: a new temporary one)")
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        parser.error("perf probes need root")
+    game_path = args.game
+    work = args.work or tempfile.mkdtemp(prefix="hold_trace.")
+    text, tids, names, code = trace_game(game_path, work, args.load, args.seconds)
+    if code != 0:
+        log(f"the game ended with status {code} after the close request, not 0: no figures; "
+            f"its output is kept in {work}")
+        return 1
     events = list(parse(text))
     roles = worker_roles(events)
     names = {tid: roles.get(tid, name) for tid, name in names.items()}
@@ -339,7 +355,8 @@ def main():
     print_holds(by_site, seconds)
     print_threads(threads, names, seconds)
     log(f"trace kept in {work}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -35,7 +35,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from harness import Game, Session, XServer, game_binary, log, prepare_workdir  # noqa: E402
+from harness import (  # noqa: E402
+    Game, Session, XServer, directory_path, game_binary, log, prepare_workdir)
 from Xlib import X  # noqa: E402
 
 FIELDS = ("fps", "player", "object", "animation", "collision", "shots", "debris",
@@ -206,11 +207,12 @@ def main():
                         help="ahead: fire along the start view while turning and walking; "
                         "wall: stand still facing the brick wall, where most shots come to "
                         "rest (default ahead)")
-    parser.add_argument("--work", help="scratch directory (default: a new temporary one)")
+    parser.add_argument("--work", type=directory_path,
+                        help="scratch directory (default: a new temporary one)")
     args = parser.parse_args()
     loads = args.loads
     game_path = args.game
-    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="load_bench."))
+    work = args.work or tempfile.mkdtemp(prefix="load_bench.")
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))
 
@@ -235,14 +237,19 @@ def main():
                 print_table(rows[-1:])
             driver.stopping = True
             driver.join()
-            session.close(timeout=60.0)
+            code = session.close(timeout=60.0)
         finally:
             session.shutdown()
     print()
     print(f"game: {game_path}, aim: {args.aim}")
     print_table(rows)
     log(f"game output kept in {workdir}")
+    if code != 0:
+        log(f"the game ended with status {code} after the close request, not 0: the figures "
+            "above are not to be trusted")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

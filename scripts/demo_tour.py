@@ -38,7 +38,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(repo, "tests", "e2e"))
 
 import tour_content  # noqa: E402
-from harness import game_binary  # noqa: E402
+from harness import directory_path, game_binary  # noqa: E402
 from scenarios import (  # noqa: E402
     ROW_TARGETS, START_EYE, START_YAW, TARGET_HALF, TURRET_QUIET_SECONDS, Game, ScenarioFailed,
     Session, XServer, check, log, next_look, prepare_workdir, simulate_exploding_shot, wait_for)
@@ -273,10 +273,11 @@ def main():
     parser = argparse.ArgumentParser(description=" ".join(__doc__.split("\n\n")[0].split()))
     parser.add_argument("--game", required=True, type=game_binary,
                         help="the game binary (build/run/fps_demo); its assets sit beside it")
-    parser.add_argument("--out", required=True, help="where the pictures go")
+    parser.add_argument("--out", required=True, type=directory_path,
+                        help="where the pictures go")
     args = parser.parse_args()
 
-    out = os.path.abspath(args.out)
+    out = args.out
     os.makedirs(out, exist_ok=True)
     try:
         for number in range(1, GAMES + 1):

@@ -20,7 +20,8 @@ max_seconds=2147483647
 case "${1-}" in
   -h | --help) show_help ;;
 esac
-seconds=${1:-60}
+# Given but empty is refused below, not read as the default.
+seconds=${1-60}
 shift || true
 if [[ ! $seconds =~ ^[1-9][0-9]{0,9}$ ]] || ((seconds > max_seconds)); then
   refuse "seconds must be a whole number from 1 to $max_seconds: $seconds"

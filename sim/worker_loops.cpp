@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "app/player.h"
 #include "scene/gameobject.h"
 #include "sim/collision_detection.h"
@@ -53,10 +55,13 @@ worker_pass_counts worker_passes;
 
 namespace {
 
-// Every worker thread: the hints that wake it on time, then the paced loop.
+// Every worker thread: its name, which tools like top -H and the tests
+// read from /proc, the hints that wake it on time, then the paced loop.
 template <typename Pass>
-void run_worker(std::chrono::microseconds period, Pass pass, std::atomic<std::uint64_t>& passes)
+void run_worker(const char* name, std::chrono::microseconds period, Pass pass,
+                std::atomic<std::uint64_t>& passes)
 {
+    pthread_setname_np(pthread_self(), name);
     request_worker_wake_hints();
     run_paced(period, pass, &passes);
 }
@@ -65,15 +70,20 @@ void run_worker(std::chrono::microseconds period, Pass pass, std::atomic<std::ui
 
 void player_movement_loop()
 {
-    run_worker(player_movement_period, player_movement_pass, worker_passes.player_movement);
+    run_worker(player_movement_thread_name, player_movement_period, player_movement_pass,
+               worker_passes.player_movement);
 }
 void object_movement_loop()
 {
-    run_worker(object_movement_period, object_movement_pass, worker_passes.object_movement);
+    run_worker(object_movement_thread_name, object_movement_period, object_movement_pass,
+               worker_passes.object_movement);
 }
-void animation_loop() { run_worker(animation_period, animation_pass, worker_passes.animation); }
+void animation_loop()
+{
+    run_worker(animation_thread_name, animation_period, animation_pass, worker_passes.animation);
+}
 void collision_detection_loop()
 {
-    run_worker(collision_detection_period, collision_detection_pass,
-               worker_passes.collision_detection);
+    run_worker(collision_detection_thread_name, collision_detection_period,
+               collision_detection_pass, worker_passes.collision_detection);
 }

@@ -15,6 +15,12 @@ inline constexpr std::chrono::microseconds object_movement_period{1000};
 inline constexpr std::chrono::microseconds animation_period{10000};
 inline constexpr std::chrono::microseconds collision_detection_period{1000};
 
+// Each worker names its thread as it starts (at most 15 characters).
+inline constexpr const char* player_movement_thread_name = "player_movement";
+inline constexpr const char* object_movement_thread_name = "object_movement";
+inline constexpr const char* animation_thread_name = "animation";
+inline constexpr const char* collision_detection_thread_name = "collision";
+
 // Passes finished by each loop since start; read by the statistics line.
 struct worker_pass_counts {
     std::atomic<std::uint64_t> player_movement{0};

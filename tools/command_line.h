@@ -1,7 +1,8 @@
 // command_line.h - how the repo's programs read their arguments: CLI11
 // parses, and this turns its outcome into the exit statuses scripts expect,
-// the same as Python's argparse: --help prints the help and exits 0; a wrong
-// or out-of-range argument prints the usage and one line naming it, exit 2.
+// the same as Python's argparse: --help prints the help and exits 0; a wrong,
+// empty or out-of-range argument prints the usage and one line naming it,
+// exit 2.
 #pragma once
 
 #include <cstdio>
@@ -58,3 +59,11 @@ CLI::Validator within(T low, T high)
         },
         "from " + range.str());
 }
+
+// Refuses an empty value: a path or a name given as "" is a slip (a shell
+// variable never set, say), not a request for the default.
+inline const CLI::Validator non_empty(
+    [](std::string& input) -> std::string {
+        return input.empty() ? "Value is empty" : std::string();
+    },
+    "NOT EMPTY");

@@ -5,9 +5,11 @@
 
 Runs scripts/run_game.sh (which builds what is missing first) with a
 private Xvfb as its display, and requires the game's window (its title,
-its size, a first frame drawn), the game's start-up text from build/run
-after the build's own output, and status 0 once the window's close
-request (what a window manager sends for the close button) has ended it.
+its size, a first frame drawn), its four worker threads running beside
+the drawing at their priority (harness.check_workers_run), the game's
+start-up text from build/run after the build's own output, and status 0
+once the window's close request (what a window manager sends for the
+close button) has ended it.
 Exit status 0 when all of that holds.
 """
 
@@ -22,6 +24,7 @@ repo = os.path.dirname(os.path.dirname(here))
 sys.dont_write_bytecode = True
 sys.path.insert(0, here)
 
+from harness import check_workers_run  # noqa: E402
 from scenarios import (  # noqa: E402
     Game, ScenarioFailed, Session, XServer, check, check_output, expected_output, log)
 
@@ -37,6 +40,7 @@ def play(work):
                       os.path.join(work, "shots"))
     try:
         session.open(timeout=OPEN_LIMIT)
+        check_workers_run(session)
         code = session.close(timeout=CLOSE_LIMIT)
     finally:
         session.shutdown()
@@ -63,7 +67,8 @@ def main():
     except ScenarioFailed as failure:
         log(f"FAILED: {failure}; output kept in {work}")
         return 1
-    log("scripts/run_game.sh opened the game's window and closed with status 0 on request")
+    log("scripts/run_game.sh opened the game's window, ran its workers and closed with "
+        "status 0 on request")
     return 0
 
 

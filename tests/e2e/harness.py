@@ -252,6 +252,15 @@ def game_binary(path):
     return os.path.abspath(path)
 
 
+def directory_path(text):
+    """argparse type of a directory option (--out, --work): a path, made
+    absolute; an empty value is refused rather than read as the current
+    directory."""
+    if not text:
+        raise argparse.ArgumentTypeError("an empty path")
+    return os.path.abspath(text)
+
+
 def find_dri_driver():
     """The software rasteriser's DRI module, found next to Mesa's GLX library."""
     out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
@@ -737,6 +746,88 @@ class Session:
         for name, pixels in self.pending:
             save_png(pixels, os.path.join(self.shots_dir, name + ".png"))
         self.pending = []
+
+
+# ---------------------------------------------------------------------------
+# The game's threads, read from /proc
+
+
+# The four worker threads name themselves as they start (sim/worker_loops.h).
+WORKER_THREADS = ("player_movement", "object_movement", "animation", "collision")
+# How much nicer the drawing threads are than the workers, and the kernel's
+# nicest value (app/render_priority.h).
+RENDER_NICE_INCREMENT = 5
+NICEST = 19
+
+
+def game_threads(pid):
+    """Thread id -> (name, nice value, nanoseconds it has run) of every
+    thread of the process now; a thread gone while it was read is left out."""
+    threads = {}
+    task = f"/proc/{pid}/task"
+    for entry in os.listdir(task):
+        try:
+            with open(f"{task}/{entry}/stat") as f:
+                stat = f.read()
+            with open(f"{task}/{entry}/schedstat") as f:
+                ran_ns = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        # Fields after the name start at the third, the state; nice is the 19th.
+        nice = int(stat[stat.rindex(")") + 2:].split()[16])
+        threads[int(entry)] = (name, nice, ran_ns)
+    return threads
+
+
+def check_workers_run(session, timeout=FRAME_LIMIT):
+    """Evidence from outside that the game's four workers run, and at the
+    priority the start-up order gives them: each names itself as its loop
+    begins, so one thread of each name must be there; each must run on
+    (its time on a CPU grows while the game draws frames); and each keeps
+    the nice value the game started with (this process's), while the main
+    thread, listed before they started and lowered after, is nicer."""
+    pid = session.game.pid
+    start_nice = os.getpriority(os.PRIO_PROCESS, 0)
+    deadline = time.monotonic() + timeout
+    while True:
+        # A thread just started may not have named itself yet.
+        threads = game_threads(pid)
+        named = {}
+        for tid, (name, _, _) in threads.items():
+            named.setdefault(name, []).append(tid)
+        listing = ", ".join(sorted(f"{name} ({nice})" for name, nice, _ in threads.values()))
+        counts = {name: len(named.get(name, [])) for name in WORKER_THREADS}
+        check(all(count <= 1 for count in counts.values()),
+              f"more than one thread of a name among {counts} (the game's threads and nice "
+              f"values: {listing})")
+        if all(counts.values()):
+            break
+        check(time.monotonic() < deadline,
+              f"no thread named {', '.join(n for n, c in counts.items() if not c)} in the game "
+              f"after {timeout} s of frames (its threads and nice values: {listing})")
+        session.wait_frames(1)
+    workers = {name: named[name][0] for name in WORKER_THREADS}
+    for name, tid in workers.items():
+        check(threads[tid][1] == start_nice,
+              f"worker {name} runs at nice {threads[tid][1]}, expected the game's starting "
+              f"{start_nice} (its threads and nice values: {listing})")
+    drawing = min(start_nice + RENDER_NICE_INCREMENT, NICEST)
+    check(threads[pid][1] == drawing,
+          f"the main thread runs at nice {threads[pid][1]}, expected {drawing} "
+          f"(its threads and nice values: {listing})")
+    first = {name: threads[tid][2] for name, tid in workers.items()}
+    while True:
+        session.wait_frames(1)
+        now = game_threads(pid)
+        idle = [name for name, tid in workers.items()
+                if tid not in now or now[tid][2] == first[name]]
+        if not idle:
+            break
+        check(time.monotonic() < deadline,
+              f"workers {', '.join(idle)} did not run while the game drew frames for {timeout} s")
+    log(f"workers {', '.join(WORKER_THREADS)} run at nice {start_nice}, the main thread at "
+        f"{drawing}")
 
 
 def _turned(angle, pixels):

@@ -23,6 +23,7 @@ from harness import (
     FOCAL, FRAME_LIMIT, KEYED_IMAGES, RED, REST_FRAMES, RESET, ROW_TARGETS, SCREEN_H, SCREEN_W,
     SPAWNED_TARGET, START_EYE, START_YAW, TARGET_HALF, WALL_TOP, WALL_X, WALL_Z, FLOOR_Y, Game,
     ScenarioFailed, Session, XServer, black_mask, check, check_no_sanitizer_report,
+    check_workers_run,
     check_output, check_start_output, clip_box, count_blobs, expected_output, frames_alike,
     landed_fix,
     locate_by_wall, log,
@@ -126,10 +127,12 @@ def box_pixels(pixels, box):
 
 @scenario
 def normal_start(ctx):
-    """(a) The whole start-up text in scene order, the tiled floor under a
-    black sky, and a prompt exit with status 0 on a close request."""
+    """(a) The whole start-up text in scene order, the four workers
+    running at their priority, the tiled floor under a black sky, and a
+    prompt exit with status 0 on a close request."""
     with ctx.session("normal_start") as s:
         s.open()
+        check_workers_run(s)
         pixels = s.wait_landed()
         s.save(pixels, "start")
         # Right of the wall and above the horizon nothing is drawn at the
@@ -597,8 +600,12 @@ FLIGHT_SECONDS = 0.9
 # is after the game process starts: no turret shot flies earlier than this
 # after it.
 TURRET_QUIET_SECONDS = 10.0
-# Shots at once that make a burst seen.
-BURST_SEEN = 10
+# Shots at once that make the burst seen: an eighth of its 200, more than
+# a burst of ten could show even with each of its shots cut in two by an
+# edge in front of it.
+BURST_SEEN = 25
+# More shots than the one fired: the burst has come.
+CLOUD_BEGUN = 3
 # Games a scenario judged before the turret fires may play: on a busy
 # machine one can be too slow to get there in time, which proves nothing
 # either way.
@@ -622,13 +629,14 @@ def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
     """The game's exploding shot, pass by pass as the object movement and
     collision threads step it: gravity, move, then the strict box test.  A
     hit removes the target and stops the shot, which then falls again.
-    Returns the first stop and where the shot bursts at pass 1000."""
+    Returns the targets it stops in, in order, with the pass of each stop,
+    and where the shot bursts at pass 1000."""
     d = np.array([math.cos(pitch) * math.sin(yaw), math.sin(pitch),
                   math.cos(pitch) * math.cos(yaw)], dtype=np.float32)
     location = np.asarray(eye, dtype=np.float32) + d
     velocity = d * np.float32(0.4)
     alive = list(targets)
-    first_stop = None
+    stops = []
     for n in range(1, passes + 1):
         velocity[1] = np.float32(velocity[1] - 0.0002)
         location = location + velocity
@@ -638,21 +646,41 @@ def simulate_exploding_shot(eye, yaw, pitch, targets, passes=1000):
             if all(abs(location[i] - centre[i]) < TARGET_HALF[i] for i in range(3)):
                 alive.remove(centre)
                 velocity = np.zeros(3, dtype=np.float32)
-                if first_stop is None:
-                    first_stop = (location.copy(), n)
+                stops.append((centre, n))
                 break
-    return first_stop, location
+    return stops, location
+
+
+# The targets in the air: three columns, one every 30 units up.
+AIR_TARGETS = [(float(x), float(y), 0.0) for y in range(30, 300, 30) for x in (0, 30, -30)]
+# From the start, up at the third target from the bottom of the column at
+# x = 30 (mouse pixels): the exploding shot stops in it, falls, stops in
+# the one below and bursts in the sky where that one stood.  A shot that
+# flew on instead would leave the lower target standing through the burst.
+BURST_AIM = (-431, -1044)
+# A target counts as gone once this little of what it showed of its box
+# is left (its debris shows for a while).
+GONE_FRACTION = 0.25
 
 
 @scenario
 def burst_shot(ctx):
-    """(j) An exploding shot stops in the first target it meets and a
-    second after firing bursts into many small shots.
+    """(j) An exploding shot stops in the first target it meets, falls, and
+    a second after firing bursts into many small shots.
 
-    The turret's shots would count as the burst's, so the cloud counts
-    only in looks taken before the turret can fire: a game too slow to
-    show it by then is played again."""
+    Aimed up at a target in the air: it vanishes as the shot stops in it,
+    then the one below it as the falling shot stops again, and only then
+    does a cloud of more shots than a small burst could show appear, no
+    sooner than 0.9 s after the click.  The turret's shots would count as
+    the burst's, so the cloud counts only in looks taken before the turret
+    can fire: a game too slow to show it by then is played again."""
     before_the_turret("the burst", lambda number: burst_before_the_turret(ctx, number))
+
+
+def target_fraction(pixels, box, region):
+    """The keyed fraction of a target's screen box, in a look at region."""
+    x0, y0, x1, y1 = box
+    return magenta_fraction(pixels[y0 - region[1]:y1 - region[1], x0 - region[0]:x1 - region[0]])
 
 
 def burst_before_the_turret(ctx, number):
@@ -661,49 +689,63 @@ def burst_before_the_turret(ctx, number):
     with ctx.session(f"burst_shot_{number}", keyed=True) as s:
         s.open()
         s.wait_landed()
-        # Toward the row some 120 units off, aimed high enough for the drop.
-        s.turn(-298, -83)
-        first_stop, burst = simulate_exploding_shot(START_EYE, s.yaw, s.pitch, ROW_TARGETS)
-        check(first_stop is not None, "the aimed shot would miss every target")
-        stop, n = first_stop
-        x, y, depth = project(stop, START_EYE, s.yaw, s.pitch)
-        # Stopped, it falls again: it bursts under the floor, and the burst's
-        # shots that fly upward come up through the floor over a good part
-        # of a second, so the cloud can be watched without racing it.
-        log(f"shot stops at {stop.round(1)} after {n} passes, {depth:.0f} units away, screen "
-            f"{x:.0f}, {y:.0f}; bursts at {burst.round(1)}")
+        s.turn(*BURST_AIM)
+        stops, burst = simulate_exploding_shot(START_EYE, s.yaw, s.pitch,
+                                               AIR_TARGETS + ROW_TARGETS)
+        check([centre for centre, _ in stops][:2] == [(30.0, 90.0, 0.0), (30.0, 60.0, 0.0)],
+              f"the aimed shot would stop in {stops}, not in the two targets the scenario watches")
+        x, y, depth = project(burst, START_EYE, s.yaw, s.pitch)
+        log(f"the shot stops in {stops[0][0]} after {stops[0][1]} passes and in {stops[1][0]} "
+            f"after {stops[1][1]}; bursts at {burst.round(1)}, {depth:.0f} units away, screen "
+            f"{x:.0f}, {y:.0f}")
         box = clip_box((x - 800, y - 450, x + 800, y + 450))
         region = (box[0], box[1], box[2] - box[0], box[3] - box[1])
+        struck = [clip_box(project_box(centre, TARGET_HALF, START_EYE, s.yaw, s.pitch))
+                  for centre, _ in stops[:2]]
+        check(all(b[0] >= box[0] and b[1] >= box[1] and b[2] <= box[2] and b[3] <= box[3]
+                  for b in struck), "the struck targets are not both in the looked-at region")
+        aimed = s.grab(region)
+        shown = [target_fraction(aimed, b, region) for b in struck]
+        check(min(shown) >= 0.05, f"the targets to be struck do not show ({shown})")
         s.click(3)
         fired = time.monotonic()
         log(f"fired {s.since_start():.1f} s after the game started")
-        counts = []
-        best = (0, None)
+        looks = []
         # Every new frame is looked at until the cloud is seen.
-        while best[0] < BURST_SEEN:
+        while not looks or looks[-1][1] < BURST_SEEN:
             pixels = next_look(s, region)
             # Taken before this moment: a look counts as within the flight
             # time, or before the turret, only if it ended within it.
             looked = time.monotonic()
             if s.since_start() >= TURRET_QUIET_SECONDS:
-                log(f"no burst in the looks before the turret could fire: at most {best[0]} "
-                    "shots at once")
+                log(f"no burst in the looks before the turret could fire: at most "
+                    f"{max(b for _, b, _ in looks)} shots at once")
                 return False
             yellow = yellow_mask(pixels)
             blobs = count_blobs(yellow) if yellow.any() else 0
-            counts.append((looked - fired, blobs))
-            if blobs > best[0]:
-                best = (blobs, pixels)
-        s.save(best[1], "most_shots")
-        changes = [c for i, c in enumerate(counts) if i == 0 or c[1] != counts[i - 1][1]]
-        log("shots in view: " + ", ".join(f"{b} from {t:.2f} s" for t, b in changes))
+            gone = [target_fraction(pixels, b, region) <= GONE_FRACTION * f
+                    for b, f in zip(struck, shown)]
+            looks.append((looked - fired, blobs, gone))
+            most = max(b for _, b, _ in looks)
+            check(blobs > 0 or most < CLOUD_BEGUN,
+                  f"the burst came and went with at most {most} shots in view at once, "
+                  f"fewer than {BURST_SEEN}")
+        s.save(pixels, "cloud")
+        changes = [c for i, c in enumerate(looks) if i == 0 or c[1:] != looks[i - 1][1:]]
+        log("shots in view and targets gone: " +
+            ", ".join(f"{b} {g} from {t:.2f} s" for t, b, g in changes))
         # Until the burst there is one shot, or none in view.
-        flight = [b for t, b in counts if t < FLIGHT_SECONDS]
+        flight = [b for t, b, _ in looks if t < FLIGHT_SECONDS]
         log(f"{len(flight)} looks within {FLIGHT_SECONDS} s of the click")
         check(max(flight, default=0) <= 1,
               f"{max(flight)} shots in view within {FLIGHT_SECONDS} s of the click")
-        first_many = next(t for t, b in counts if b > 2)
-        log(f"the cloud appeared {first_many:.2f} s after the click, "
+        first_many = next(i for i, (_, b, _) in enumerate(looks) if b >= CLOUD_BEGUN)
+        check(all(looks[first_many][2]),
+              f"when the cloud showed, {looks[first_many][1]} shots "
+              f"{looks[first_many][0]:.2f} s after the click, the targets "
+              f"{[c for (c, _), g in zip(stops, looks[first_many][2]) if not g]} still stood: "
+              "the shot did not stop in the first and fall into the second")
+        log(f"the cloud appeared {looks[first_many][0]:.2f} s after the click, "
             f"{s.since_start():.1f} s after the game started")
         ctx.finish(s)
     return True
@@ -876,53 +918,114 @@ def stats_line(ctx):
     its exact form, counting the shots in flight; everything else it prints
     is the normal start-up text.
 
+    In flight is not fired: three plain shots and then an exploding one
+    make four in flight, 203 while the exploding one's burst flies, and
+    three again once the burst is spent.  Every line must count a number
+    that can be in flight, and one must count three after one counted more.
+    The period: no more lines than whole seconds since the game started,
+    and a new line within three frames drawn after a second has passed
+    since the last one was read.
+
     The turret's shots count too: the lines are judged only as read
-    before the turret can fire, and a game too slow to count the three
-    shots by then is played again."""
-    before_the_turret("a line counting the three shots",
+    before the turret can fire, and a game too slow to show the count
+    fall back by then is played again."""
+    before_the_turret("a line counting the plain shots after the burst",
                       lambda number: stats_line_before_the_turret(ctx, number))
 
 
-# Plain shots live ten seconds, and the shots fired from the start view
-# fly clear of everything: a line printed before the turret fires counts
-# exactly the player's.
-CLICKED_SHOTS = 3
+# Plain shots live ten seconds, and the shots fired from the start view fly
+# clear of everything: before the turret fires, the count in flight is the
+# player's.  The exploding shot, the last fired, lives a second and bursts
+# into 200 that live a second more; it falls far beyond the targets.
+PLAIN_SHOTS = 3
+BURST_SHOTS = 200
+IN_FLIGHT = set(range(PLAIN_SHOTS + 2)) | {PLAIN_SHOTS + BURST_SHOTS}
+# Frames drawn after a line is due, by which it must have been read: the
+# first of them ends past the period, and the line is printed before the
+# next one is drawn.
+LINE_DUE_FRAMES = 3
+
+
+class StatsLines:
+    """The statistics lines read so far, with the period they must keep:
+    read once per frame, each line timed by the first read that shows it."""
+
+    def __init__(self, session):
+        self.session = session
+        self.shots = []
+        # The first line comes a period after the render loop begins, which
+        # is before the first frame showed.
+        self.due = time.monotonic() + STATS_PERIOD
+        self.frames_past_due = 0
+
+    def read_next_frame(self):
+        """The shot counts of every line once a new frame is on the screen."""
+        began = time.monotonic()
+        self.session.wait_frames(1)
+        now = time.monotonic()
+        shots = [int(count) for count, _ in STATS_LINE.findall(self.session.game.stdout())]
+        allowed = int((now - self.session.started_at) / STATS_PERIOD)
+        check(len(shots) <= allowed,
+              f"{len(shots)} statistics lines {now - self.session.started_at:.2f} s after the "
+              f"game started: more than one a second")
+        if len(shots) > len(self.shots):
+            self.due = now + STATS_PERIOD
+            self.frames_past_due = 0
+        elif began >= self.due:
+            self.frames_past_due += 1
+            check(self.frames_past_due < LINE_DUE_FRAMES,
+                  f"no statistics line in {LINE_DUE_FRAMES} frames drawn after "
+                  f"{STATS_PERIOD} s had passed since the last one was read")
+        for count in shots[len(self.shots):]:
+            check(count in IN_FLIGHT,
+                  f"a statistics line counts {count} shots in flight; only "
+                  f"{sorted(IN_FLIGHT)} can be")
+        self.shots = shots
+        return shots
 
 
 def stats_line_before_the_turret(ctx, number):
-    """One game of stats_line: True once a line counting the clicked shots
-    is read, False when the turret could fire first."""
+    """One game of stats_line: True once a line counts the plain shots
+    alone after one counted more, False when the turret could fire first."""
     with ctx.session(f"stats_line_{number}", binary=ctx.stats_binary) as s:
+        # No wait for the landing: the shots fly clear from any height, and
+        # the burst must be spent before the turret fires.
         s.open()
-        s.wait_landed()
+        lines = StatsLines(s)
 
         def lines_before_turret():
-            """The lines so far, after a new frame (the game prints from its
-            render loop), or None once the turret could have fired before
-            they were read."""
-            s.wait_frames(1)
-            lines = STATS_LINE.findall(s.game.stdout())
-            return None if s.since_start() >= TURRET_QUIET_SECONDS else lines
+            """The counts so far, after a new frame (the game prints from
+            its render loop), or None once the turret could have fired
+            before they were read."""
+            shots = lines.read_next_frame()
+            return None if s.since_start() >= TURRET_QUIET_SECONDS else shots
 
         def first_line():
-            lines = lines_before_turret()
-            return "late" if lines is None else lines or None
+            shots = lines_before_turret()
+            return "late" if shots is None else shots or None
 
         early = wait_for("a statistics line", first_line)
         if early == "late":
             return False
-        check(all(int(shots) == 0 for shots, _ in early), "shots counted before any was fired")
-        for _ in range(CLICKED_SHOTS):
+        check(all(count == 0 for count in early), "shots counted before any was fired")
+        fired_after = len(early)
+        for _ in range(PLAIN_SHOTS):
             s.click(1)
+        s.click(3)
 
-        def counted():
-            lines = lines_before_turret()
-            if lines is None:
+        def fell_back():
+            shots = lines_before_turret()
+            if shots is None:
                 return "late"
-            return "counted" if any(int(shots) == CLICKED_SHOTS for shots, _ in lines) else None
+            after = shots[fired_after:]
+            more = next((i for i, count in enumerate(after) if count > PLAIN_SHOTS), None)
+            back = more is not None and PLAIN_SHOTS in after[more:]
+            return "counted" if back else None
 
-        verdict = wait_for(f"a line counting the {CLICKED_SHOTS} shots", counted)
-        log(f"{verdict}: {s.since_start():.1f} s after the game started")
+        verdict = wait_for(f"a line counting {PLAIN_SHOTS} shots after one counting more",
+                           fell_back)
+        log(f"{verdict}: shots in flight line by line {lines.shots}, "
+            f"{s.since_start():.1f} s after the game started")
         if verdict == "late":
             return False
         code = s.close(timeout=60.0)

@@ -1,10 +1,13 @@
 // draw_test.cpp - what the scene objects put on screen with the game's own
-// shaders, read back from an offscreen framebuffer of known size.
+// shaders, read back from an offscreen framebuffer of known size, and what
+// the draw's copy of the locations waits for.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <GL/glew.h>
@@ -243,6 +246,45 @@ TEST_F(draw_test, each_frame_uploads_the_plain_translations_of_its_own_locations
             EXPECT_EQ(std::memcmp(&uploaded[i], &plain, sizeof plain), 0) << "instance " << i;
         }
     }
+    release(object);
+}
+
+// The copy is the draw's only look at the locations, and the movers change
+// them meanwhile: it must wait for their lock.  Another thread holds the
+// lock as the draw begins, sees the draw queue for it (or finish without
+// it), moves the instance, then lets go; the draw must upload the moved
+// one.  Each step waits for the other thread, never for a time.
+TEST_F(draw_test, copies_the_locations_only_while_holding_their_lock)
+{
+    write_object_files(8);
+    loaded_object object("quad.obj", "quarters.png", glm::vec3(2.0f));
+    init_quiet(object);
+    const glm::vec3 before{-2.0f, 0.0f, 0.0f};
+    const glm::vec3 moved{2.0f, 1.0f, 0.0f};
+    object.locations = {before};
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> drawn{false};
+    bool draw_queued = false;
+    std::thread mover([&] {
+        const std::lock_guard guard(object.lock);
+        holding = true;
+        while (object.lock_waits.waiting.load() == 0 && !drawn.load())
+            std::this_thread::yield();
+        draw_queued = !drawn.load();
+        object.locations = {moved};
+    });
+    while (!holding.load())
+        std::this_thread::yield();
+    object.draw(front_view);
+    drawn = true;
+    mover.join();
+    EXPECT_TRUE(draw_queued) << "the draw went ahead while another thread held the lock";
+
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, object.instance_buffer);
+    glm::mat4 uploaded(0.0f);
+    glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof uploaded, &uploaded);
+    EXPECT_EQ(glm::vec3(uploaded[3]), moved) << "the draw copied the locations before the move";
     release(object);
 }
 

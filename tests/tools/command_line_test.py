@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """command_line_test.py - every program and script the README tells a user
 to run reads its arguments the same way: --help prints a usage line and
-exits 0; a wrong or out-of-range argument prints the usage and one error
-line naming it, and exits 2, with nothing on standard output (no figure,
-no NaN).
+exits 0; a wrong, empty or out-of-range argument prints the usage and one
+error line naming it, and exits 2, with nothing on standard output (no
+figure, no NaN).  An empty value is a slip, never taken for a default.
 
     command_line_test.py --source DIR --program NAME=PATH ...
 
@@ -37,31 +37,43 @@ TABLE = {
         (["-5"], ["seconds", "-5"]),
         (["nan"], ["seconds", "nan"]),
         (["601"], ["seconds", "601"]),
+        ([""], ["seconds"]),
         (["3", "4"], ["4"]),
     ], ()),
     "asset_load_bench": ("program", HELP, [
         (["--bogus"], ["--bogus"]),
         (["no_such_case"], ["no_such_case"]),
         (["--load-image"], ["--load-image"]),
+        (["--load-image", ""], ["--load-image"]),
+        (["--load-mesh", ""], ["--load-mesh"]),
+        ([""], ["case"]),
     ], ()),
     "frame_bench": ("program", HELP, [
         (["--shots", "x"], ["--shots", "x"]),
         (["--shots", "5000,-1"], ["--shots", "-1"]),
         (["--shots", "1000000"], ["--shots", "1000000"]),
         (["--allocator", "fast"], ["--allocator", "fast"]),
+        (["--shots", ""], ["--shots"]),
+        (["--allocator", ""], ["--allocator"]),
         (["--warm-seconds", "nan"], ["--warm-seconds", "nan"]),
+        (["--warm-seconds", "61"], ["--warm-seconds", "61"]),
+        (["--warm-seconds", ""], ["--warm-seconds"]),
         (["--run-dir", "{missing}"], ["--run-dir", "{missing}"]),
+        (["--run-dir", ""], ["--run-dir"]),
         (["--bogus"], ["--bogus"]),
     ], ()),
     "collision_bench": ("program", ("--help",), [
         (["--bogus"], ["--bogus"]),
         (["--benchmark_repetitions=abc"], ["--benchmark_repetitions=abc"]),
         (["--benchmark_filter=no_such_benchmark"], ["--benchmark_filter"]),
+        (["--benchmark_filter="], ["--benchmark_filter"]),
+        (["--benchmark_repetitions="], ["--benchmark_repetitions"]),
     ], ()),
     "gen_assets": ("program", HELP, [
         ([], ["directory"]),
         (["{missing}"], ["{missing}"]),
         (["{out}", "extra"], ["extra"]),
+        ([""], ["directory"]),
     ], ()),
     "gen_icon": ("program", HELP, [
         ([], ["file"]),
@@ -73,6 +85,12 @@ TABLE = {
         (["--game", "{game}", "--loads", "5000,abc"], ["--loads", "abc"]),
         (["--game", "{game}", "--loads", "0"], ["--loads", "0"]),
         (["--game", "{game}", "--seconds", "0"], ["--seconds", "0"]),
+        (["--game", ""], ["--game"]),
+        (["--game", "{game}", "--loads", ""], ["--loads"]),
+        (["--game", "{game}", "--seconds", ""], ["--seconds"]),
+        (["--game", "{game}", "--work", ""], ["--work"]),
+        (["--game", "{game}", "--loads", "5000,100001"], ["--loads", "100001"]),
+        (["--game", "{game}", "--seconds", "601"], ["--seconds", "601"]),
     ], ()),
     "bench/hold_trace.py": ("script", HELP, [
         ([], ["--game"]),
@@ -80,21 +98,34 @@ TABLE = {
         (["--game", "{game}", "--load", "-3"], ["--load", "-3"]),
         (["--game", "{game}", "--seconds", "nan"], ["--seconds", "nan"]),
         (["--game", "{game}", "--seconds", "61"], ["--seconds", "61"]),
+        (["--game", "{game}", "--seconds", "0.4"], ["--seconds", "0.4"]),
+        (["--game", "{game}", "--load", "100001"], ["--load", "100001"]),
+        (["--game", ""], ["--game"]),
+        (["--game", "{game}", "--load", ""], ["--load"]),
+        (["--game", "{game}", "--seconds", ""], ["--seconds"]),
+        (["--game", "{game}", "--work", ""], ["--work"]),
     ], ()),
     # frame_bench refuses its own options, inside the Xvfb the script starts.
     "bench/run_frame_bench.sh": ("script", HELP, [
         (["--shots", "x"], ["--shots", "x"]),
+        (["--shots", ""], ["--shots"]),
     ], ("Xvfb",)),
     "scripts/run_game.sh": ("script", HELP, [
         (["--bogus"], ["--bogus"]),
         (["now"], ["now"]),
+        ([""], ["unrecognized argument"]),
     ], ()),
     # Its arguments go to ctest, which checks them itself.
     "scripts/run_tests.sh": ("script", HELP, [], ()),
-    "scripts/demo_tour.sh": ("script", HELP, [(["--bogus"], ["--bogus"])], ()),
+    "scripts/demo_tour.sh": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        ([""], ["unrecognized argument"]),
+    ], ()),
     "scripts/demo_tour.py": ("script", HELP, [
         (["--out", "{out}"], ["--game"]),
         (["--game", "{missing}", "--out", "{out}"], ["--game", "{missing}"]),
+        (["--game", "", "--out", "{out}"], ["--game"]),
+        (["--game", "{game}", "--out", ""], ["--out"]),
     ], ()),
     "tests/e2e/check_tour.py": ("script", HELP, [
         ([], ["FOLDER"]),
@@ -108,13 +139,21 @@ TABLE = {
         (["99999999999"], ["seconds", "99999999999"]),
         (["-fork=4"], ["seconds", "-fork=4"]),
         (["60", "corpus"], ["corpus"]),
+        ([""], ["seconds"]),
     ], ()),
-    "scripts/install_deps.sh": ("script", HELP, [(["--bogus"], ["--bogus"])], ()),
+    "scripts/install_deps.sh": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        ([""], ["unrecognized argument"]),
+    ], ()),
+    "fuzz/make_collision_seeds.py": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        ([""], ["unrecognized arguments"]),
+    ], ()),
     "scripts/build_deb.sh": ("script", HELP, [
         (["--bogus"], ["--bogus"]),
         (["now"], ["now"]),
+        ([""], ["unrecognized argument"]),
     ], ()),
-    "fuzz/make_collision_seeds.py": ("script", HELP, [(["--bogus"], ["--bogus"])], ()),
 }
 
 

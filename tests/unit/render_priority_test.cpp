@@ -1,11 +1,15 @@
-// render_priority_test.cpp - which threads are made nicer, by how much, and
-// which are left alone.
+// render_priority_test.cpp - which threads are made nicer, by how much,
+// which are left alone, and the start-up order that keeps the workers out
+// of it.
 #include "app/render_priority.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -146,6 +150,40 @@ TEST(render_priority, a_thread_gone_meanwhile_is_skipped)
     const parked_thread listed([] { return set_nice(0); });
     lower_priority({gone, listed.id()}, render_nice_increment);
     EXPECT_EQ(nice_of(listed.id()), render_nice_increment);
+}
+
+// The game's start-up in a process of its own, since it lowers the calling
+// thread for good: a renderer's thread that is there before, then the
+// workers started in between.  Exits 0 when the workers keep the nice value
+// the process started with and the threads listed before them are nicer,
+// else 1 with the figures on standard error.
+[[noreturn]] void start_up_and_exit()
+{
+    errno = 0;
+    const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(this_thread_id()));
+    const parked_thread renderer([] { return true; });
+    std::optional<parked_thread> worker;
+    start_workers_above_drawing([&] { worker.emplace([] { return true; }); });
+    const int drawing = std::min(start + render_nice_increment, nicest);
+    const int caller_now = getpriority(PRIO_PROCESS, static_cast<id_t>(this_thread_id()));
+    const int renderer_now = getpriority(PRIO_PROCESS, static_cast<id_t>(renderer.id()));
+    const int worker_now = getpriority(PRIO_PROCESS, static_cast<id_t>(worker->id()));
+    const bool right = errno == 0 && caller_now == drawing && renderer_now == drawing &&
+                       worker_now == start;
+    std::fprintf(stderr, "started at nice %d: caller %d and renderer %d (expected %d), worker %d "
+                         "(expected %d)\n",
+                 start, caller_now, renderer_now, drawing, worker_now, start);
+    worker.reset();
+    std::exit(right ? 0 : 1);
+}
+
+TEST(render_priority, workers_started_between_the_listing_and_the_lowering_keep_their_nice_value)
+{
+    if (nice_of(this_thread_id()) > nicest - render_nice_increment)
+        GTEST_SKIP() << "started too nice to tell a lowered thread from one left alone";
+    // A fresh process runs only this test: no thread of another is there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(start_up_and_exit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
