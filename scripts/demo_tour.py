@@ -40,7 +40,7 @@ sys.path.insert(0, os.path.join(repo, "tests", "e2e"))
 import tour_content  # noqa: E402
 from harness import directory_path, game_binary  # noqa: E402
 from scenarios import (  # noqa: E402
-    ROW_TARGETS, START_EYE, START_YAW, TARGET_HALF, TURRET_QUIET_SECONDS, Game, ScenarioFailed,
+    ROW_TARGETS, START_EYE, START_YAW, TURRET_QUIET_SECONDS, Game, ScenarioFailed,
     Session, XServer, check, log, next_look, prepare_workdir, simulate_exploding_shot, wait_for)
 
 CAPTIONS = "captions.txt"
@@ -171,10 +171,10 @@ def aim_exploding_shot(session):
     passes = float(np.linalg.norm(target - START_EYE)) / EXPLODING_SPEED
     aim = target + (0.0, SHOT_GRAVITY * passes * passes / 2, 0.0)
     turn = turn_to(session, *angles_to(aim))
-    stop, burst = simulate_exploding_shot(START_EYE, float(session.yaw), float(session.pitch),
-                                          AIR_TARGETS + ROW_TARGETS)
-    check(stop is not None and all(abs(stop[0][i] - target[i]) < TARGET_HALF[i] for i in range(3)),
-          f"the exploding shot aimed at {AIR_TARGET} would stop at {stop}")
+    stops, burst = simulate_exploding_shot(START_EYE, float(session.yaw), float(session.pitch),
+                                           AIR_TARGETS + ROW_TARGETS)
+    check(bool(stops) and np.allclose(stops[0][0], target),
+          f"the exploding shot aimed at {AIR_TARGET} would stop in {stops[:1]}")
     return turn, burst
 
 
