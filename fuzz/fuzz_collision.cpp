@@ -1,15 +1,9 @@
 // fuzz_collision.cpp - real collision passes (through the grid) against a
-// plain scan written here from the rules of the pass: for every shot in
-// order, every collidable object in scene order, the first instance whose
-// box strictly holds the shot, its hit, then the shot stopped.  The scene
-// mixes the game's own classes (wall blocks, the global targets) with
-// classes of this file whose hit runs a script from the input: writes to
-// any instance of any object, several in one hit.  The reference runs in
-// lockstep with the real pass on copies of the objects: at every scripted
-// hit the real pass makes, the reference must strike the same instance
-// with its next such shot, and every object, every shot's velocity, the
-// fragments and the player's standing must match; after the pass, all of
-// it again.  Any difference aborts.
+// plain scan written here from the rules of the pass, run in lockstep on
+// copies of the objects.  The game's wall blocks and targets sit beside
+// classes whose hit makes writes from the input; at every such hit and after
+// every pass, any difference in what was struck, in the objects, the shots'
+// velocities, the fragments or the player's standing aborts.
 //
 // Input, read from the front (past the end every byte reads 0):
 //   u8 object count (at most 6), then per object:
@@ -36,7 +30,7 @@
 //   stands for the centre of an object with no instance).  (mode >> 1) % 4
 //   the velocity: (0, 0, 1); (+0, +0, +0), at rest; (-0, +0, +0) and
 //   (+0, +0, -0), zero yet not at rest bit for bit.
-// A write: u8 kind % 7, u8 object, then
+// A write: u8 kind % 7, u8 object (modulo the object count), then
 //   0 move: u8 instance, the new centre (3 floats)
 //   1 erase: u8 instance
 //   2 append: the centre (3 floats), unless 96 instances are there
@@ -161,8 +155,9 @@ bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::vec3)) == 0);
 }
 
-// One write of a hit script or between passes; every operand is read
-// whatever the kind, so the bytes after it mean the same either way.
+// One write of a hit script or between passes.  Its operands are read
+// whether or not it finds something to act on, so the bytes after it mean
+// the same either way.
 struct write {
     write_kind kind;
     std::size_t object;
@@ -337,8 +332,8 @@ void plain_hit(plain_world& world, struck hit)
         return;
     --object.script.runs_left;
     for (const write& w : object.script.writes) {
-        object_copy& target = world.objects[w.object];
-        apply(w, {target.centres, target.scale, target.collidable}, hit.index);
+        object_copy& written = world.objects[w.object];
+        apply(w, {written.centres, written.scale, written.collidable}, hit.index);
     }
 }
 
@@ -378,7 +373,11 @@ void check_state(const plain_world& world, const real_scene& scene, std::size_t 
         std::abort();
 }
 
-// The reference's place in the real pass under way.
+// The reference's place in the real pass under way.  Only a scripted hit
+// calls back into this file, so the reference runs ahead to its next one,
+// the game's own hits on the way, and there everything must match: the
+// objects as the earlier shots left them, and the velocity of every shot up
+// to the struck one, which tells which shots the pass stopped.
 struct lockstep {
     plain_world& world;
     const real_scene& scene;
@@ -440,9 +439,9 @@ struct scripted {
             return;
         --script.runs_left;
         for (const write& w : script.writes) {
-            gameobject& target = *running->scene.objects[w.object];
-            const std::lock_guard guard(target.lock);
-            apply(w, {target.locations, target.scale, target.collidable}, index);
+            gameobject& written = *running->scene.objects[w.object];
+            const std::lock_guard guard(written.lock);
+            apply(w, {written.locations, written.scale, written.collidable}, index);
         }
     }
 };
