@@ -1,38 +1,49 @@
 // fuzz_collision.cpp - real collision passes (through the grid) against a
-// plain scan written here from the rules of the pass: for every shot in
-// order, every collidable object in scene order, the first instance whose
-// box strictly holds the shot.  The scene, its shots, the changes made
-// between passes and the lists' budget come from the input; after every
-// pass, any difference in what was struck, in which order, which shots are
-// stopped, or in what the objects hold aborts.
+// plain scan written here from the rules of the pass, run in lockstep on
+// copies of the objects.  The game's wall blocks and targets sit beside
+// classes whose hit makes writes from the input; at every such hit and after
+// every pass, any difference in what was struck, in the objects, the shots'
+// velocities, the fragments or the player's standing aborts.
 //
 // Input, read from the front (past the end every byte reads 0):
 //   u8 object count (at most 6), then per object:
-//     u8 flags: bit 0 collidable, bit 1 removes the struck instance, bit 2
-//        answers for itself instead of being a block, bit 3 appends an
-//        instance at its spawn point on each of its first 4 hits (after the
-//        removal)
-//     scale (3 floats), with bit 3 the spawn point (3 floats), u8 instance
-//     count (at most 64), the centres
+//     u8 flags: bit 0 collidable; (flags >> 1) % 6 its class: 0 a block,
+//        1 an object answering for itself, 2 a class derived from
+//        wall_block, 3 a class derived from target (these four run a hit
+//        script), 4 the game's wall_block, 5 the game's global targets (a
+//        second time: a class derived from target)
+//     scale (3 floats), u8 instance count (at most 64), the centres
+//     with a script: u8 write count (at most 4), u8 r (the script runs on
+//        the object's first r % 4 + 1 hits; later hits write nothing), the
+//        writes
+//   u8 second listings (at most 3), each: u8 object, u8 place (modulo the
+//     listings so far + 1): the object listed again in scene_objects
+//   u8 standing: t > 0 and a targets instance t - 1: the player stands on it
 //   the first pass's shots
-//   u8 lists' budget: 0 the game's, else 8 * (t - 1) entries (t - 1 boxes
-//     of one cell each)
+//   u8 lists' budget: 0 the default below, else 8 * (t - 1) entries (t - 1
+//     boxes of one cell each)
 //   u8 further passes (at most 4), each: u8 change count (at most 16), the
 //     changes, then its shots, added to those already in flight
-// Shots: u8 count (at most 64), then per shot a u8 mode:
-//   even: 3 floats; odd: u8 object, u8 instance, then per axis u8 k, the
-//   centre + (k % 3 - 1) * half extent, moved k / 3 % 3 - 1 floats (the
-//   origin stands for the centre of an object with no instance)
-// A change: u8 kind % 7, then
-//   0 move: u8 object, u8 instance, the new centre (3 floats)
-//   1 append: u8 object, the centre (3 floats)
-//   2 erase: u8 object, u8 instance
-//   3 copy: u8 object, u8 from, u8 to (the same bits in another slot)
-//   4 scale: u8 object, the new scale (3 floats)
-//   5 collidable flipped: u8 object
-//   6 every shot cleared
-//   (an object or instance byte is taken modulo the count; a change with
-//   nothing to act on is skipped)
+// Shots: u8 count (at most 64), then per shot a u8 mode: bit 0 clear: 3
+//   floats; set: u8 object, u8 instance, then per axis u8 k, the centre +
+//   (k % 3 - 1) * half extent, moved k / 3 % 3 - 1 floats (the origin
+//   stands for the centre of an object with no instance).  (mode >> 1) % 4
+//   the velocity: (0, 0, 1); (+0, +0, +0), at rest; (-0, +0, +0) and
+//   (+0, +0, -0), zero yet not at rest bit for bit.
+// A write: u8 kind % 7, u8 object (modulo the object count), then
+//   0 move: u8 instance, the new centre (3 floats)
+//   1 erase: u8 instance
+//   2 append: the centre (3 floats), unless 96 instances are there
+//   3 rescale: the new scale (3 floats)
+//   4 grow: the scale doubled
+//   5 copy: u8 from, u8 to (the same bits in another slot)
+//   6 collidable flipped
+//   An instance byte t < 0x80 is instance t modulo the count; any other is
+//   the struck index + t - 0xc0, ignored outside the instances (so 0xc0 is
+//   the struck instance, 0xbf the one before it).  A write with nothing to
+//   act on is skipped.
+// A change between passes: u8 kind % 8: 7 every shot cleared, else the
+//   write of that kind, struck index 0, made straight on the object.
 // A float: u8 t; t < 0x80: (t - 64) / 4; t < 0x80 + odd values: an odd
 // value; else the next 4 bytes, little-endian, are its bits.
 #include <algorithm>
@@ -43,42 +54,63 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "app/player.h"
+#include "game/fragment.h"
 #include "game/projectile.h"
+#include "game/target.h"
 #include "scene/block_object.h"
 #include "scene/gameobject.h"
+#include "scene/wall_block.h"
 #include "sim/collision_detection.h"
 
 namespace {
 
 constexpr std::size_t max_objects = 6;
 constexpr std::size_t max_instances = 64;
-// An appending object appends on its first few hits only, as the game
-// spawns one target: each removal met by an append rebuilds the grid, and a
-// few per object reach what many would at a fraction of the time.
-constexpr int appends_per_object = 4;
+// Appends stop here, so a script that appends on every hit stays cheap.
+constexpr std::size_t max_grown_instances = 96;
+constexpr std::size_t max_writes = 4;
+// A script runs on its object's first few hits only: a hit that changes a
+// box makes the grid rebuild, and a few per object reach what many would
+// at a fraction of the time.
+constexpr int max_script_runs = 4;
+constexpr std::size_t max_second_listings = 3;
 constexpr std::size_t max_shots = 64;
 constexpr std::size_t max_further_passes = 4;
 constexpr std::size_t max_changes = 16;
 // A box that reaches one cell takes eight entries of the lists.
 constexpr std::int64_t entries_per_cell = 8;
+// The lists' budget unless the input lowers it.  The game's (about 4 M
+// entries) lets a few hundred large boxes fill 128 MB, which every hit that
+// rebuilds or retires would walk; what passing a budget does is the same at
+// any size.
+constexpr std::int64_t default_list_budget = std::int64_t{1} << 16;
+constexpr float growth = 2.0f;
+// Instance bytes from here on count from the struck index.
+constexpr std::uint8_t relative_instances = 0x80;
+constexpr int struck_instance = 0xc0;
 
 constexpr std::uint8_t collidable_flag = 1;
-constexpr std::uint8_t removes_flag = 2;
-constexpr std::uint8_t asks_flag = 4;
-constexpr std::uint8_t appends_flag = 8;
 
-enum class change_kind {
-    move,
-    append,
-    erase,
-    copy_bits,
-    rescale,
-    flip_collidable,
-    clear_shots,
-    kinds
+enum class object_class {
+    block,
+    asker,
+    derived_wall,
+    derived_target,
+    wall,
+    targets,
+    classes
 };
+
+bool runs_script(object_class kind) { return kind < object_class::wall; }
+
+enum class write_kind { move, erase, append, rescale, grow, copy_bits, flip_collidable, kinds };
+// Between passes only: the eighth kind of change.
+constexpr int clear_shots = static_cast<int>(write_kind::kinds);
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float odd_values[] = {0.0f,   -0.0f,  std::numeric_limits<float>::denorm_min(),
@@ -86,6 +118,8 @@ const float odd_values[] = {0.0f,   -0.0f,  std::numeric_limits<float>::denorm_m
                           1e20f,  -1e20f, std::numeric_limits<float>::max(),
                           -std::numeric_limits<float>::max(), inf, -inf,
                           std::numeric_limits<float>::quiet_NaN(), 4096.0f, 4097.0f, 0.1f};
+const glm::vec3 shot_velocities[] = {
+    {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.0f}};
 
 class reader {
 public:
@@ -113,47 +147,106 @@ private:
     std::size_t at_ = 0;
 };
 
-struct struck {
+bool same_bits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::vec3)) == 0);
+}
+
+// One write of a hit script or between passes.  Its operands are read
+// whether or not it finds something to act on, so the bytes after it mean
+// the same either way.
+struct write {
+    write_kind kind;
     std::size_t object;
-    int index;
-    bool operator==(const struck&) const = default;
+    std::uint8_t instance;
+    std::uint8_t other_instance;
+    glm::vec3 value;
 };
 
-// What every object's hit reports, in order, in the current pass.
-std::vector<struck> hits_seen;
+struct hit_script {
+    std::vector<write> writes;
+    int runs_left = 0;
+};
 
-// What a hit does to an object's instances; the real objects and the plain
-// scan's copies both run it.
-struct hit_rule {
-    bool removes;
-    int appends_left;
-    glm::vec3 spawn;
-    void apply(std::vector<glm::vec3>& centres, std::size_t index)
-    {
-        if (removes && index < centres.size())
-            centres.erase(centres.begin() + static_cast<std::ptrdiff_t>(index));
-        if (appends_left > 0) {
-            --appends_left;
-            centres.push_back(spawn);
-        }
+// What a write acts on, in a real object (under its lock) or in a copy.
+struct object_state {
+    std::vector<glm::vec3>& centres;
+    glm::vec3& scale;
+    bool& collidable;
+};
+
+std::optional<std::size_t> instance_of(std::uint8_t t, std::size_t struck, std::size_t count)
+{
+    if (t < relative_instances)
+        return count == 0 ? std::nullopt : std::optional<std::size_t>(t % count);
+    const auto index = static_cast<std::ptrdiff_t>(struck) + t - struck_instance;
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+void apply(const write& w, object_state state, std::size_t struck)
+{
+    std::vector<glm::vec3>& centres = state.centres;
+    const std::optional<std::size_t> i = instance_of(w.instance, struck, centres.size());
+    switch (w.kind) {
+    case write_kind::move:
+        if (i)
+            centres[*i] = w.value;
+        break;
+    case write_kind::erase:
+        if (i)
+            centres.erase(centres.begin() + static_cast<std::ptrdiff_t>(*i));
+        break;
+    case write_kind::append:
+        if (centres.size() < max_grown_instances)
+            centres.push_back(w.value);
+        break;
+    case write_kind::rescale:
+        state.scale = w.value;
+        break;
+    case write_kind::grow:
+        state.scale *= growth;
+        break;
+    case write_kind::copy_bits:
+        if (const auto to = instance_of(w.other_instance, struck, centres.size()); i && to)
+            centres[*to] = centres[*i];
+        break;
+    case write_kind::flip_collidable:
+        state.collidable = !state.collidable;
+        break;
+    case write_kind::kinds:
+        break;
     }
-};
+}
 
-struct scene_object {
-    std::size_t id;
-    hit_rule rule;
-    void take_hit(gameobject& self, std::size_t index)
-    {
-        hits_seen.push_back({id, static_cast<int>(index)});
-        const std::lock_guard guard(self.lock);
-        rule.apply(self.locations, index);
+write read_write(reader& in, write_kind kind, std::size_t objects)
+{
+    write w{kind, in.byte() % objects, 0, 0, glm::vec3(0.0f)};
+    switch (kind) {
+    case write_kind::move:
+        w.instance = in.byte();
+        w.value = in.point();
+        break;
+    case write_kind::erase:
+        w.instance = in.byte();
+        break;
+    case write_kind::append:
+    case write_kind::rescale:
+        w.value = in.point();
+        break;
+    case write_kind::copy_bits:
+        w.instance = in.byte();
+        w.other_instance = in.byte();
+        break;
+    default:
+        break;
     }
-};
-
-struct fuzz_block final : block_object, scene_object {
-    fuzz_block(std::size_t object_id, hit_rule on_hit) : scene_object{object_id, on_hit} {}
-    void hit(std::size_t index) override { take_hit(*this, index); }
-};
+    return w;
+}
 
 // The plain box test, as the rules give it: half extents scale / 2, strict.
 bool holds(glm::vec3 scale, glm::vec3 l, glm::vec3 p)
@@ -173,56 +266,327 @@ int first_holding(glm::vec3 scale, const std::vector<glm::vec3>& centres, glm::v
     return -1;
 }
 
+struct object_copy {
+    object_class kind;
+    bool collidable;
+    glm::vec3 scale;
+    std::vector<glm::vec3> centres;
+    hit_script script;
+};
+
+struct standing {
+    bool on = false;
+    std::size_t index = 0;
+};
+
+// The plain scan's side: copies of the objects, the scene order (an object
+// may be listed twice), every shot in flight with the velocity the pass
+// leaves it, the fragments' count and the player's standing.
+struct plain_world {
+    std::vector<object_copy> objects;
+    std::vector<std::size_t> order;
+    std::vector<glm::vec3> shots;
+    std::vector<glm::vec3> velocities;
+    std::size_t fragments = 0;
+    standing stood;
+};
+
+struct struck {
+    std::size_t object;
+    std::size_t index;
+    bool operator==(const struck&) const = default;
+};
+
+std::optional<struck> plain_strike(const plain_world& world, glm::vec3 shot)
+{
+    for (const std::size_t o : world.order) {
+        const object_copy& object = world.objects[o];
+        if (!object.collidable)
+            continue;
+        const int index = first_holding(object.scale, object.centres, shot);
+        if (index != -1)
+            return struck{o, static_cast<std::size_t>(index)};
+    }
+    return std::nullopt;
+}
+
+// The struck object's hit, on the copies.
+void plain_hit(plain_world& world, struck hit)
+{
+    object_copy& object = world.objects[hit.object];
+    switch (object.kind) {
+    case object_class::wall:
+        return;
+    case object_class::targets:
+        object.centres.erase(object.centres.begin() + static_cast<std::ptrdiff_t>(hit.index));
+        world.fragments += static_cast<std::size_t>(std::ceil(fragments_per_target));
+        if (world.stood.on && world.stood.index == hit.index)
+            world.stood.on = false;
+        else if (world.stood.on && world.stood.index > hit.index)
+            --world.stood.index;
+        return;
+    default:
+        break;
+    }
+    if (object.script.runs_left == 0)
+        return;
+    --object.script.runs_left;
+    for (const write& w : object.script.writes) {
+        object_copy& written = world.objects[w.object];
+        apply(w, {written.centres, written.scale, written.collidable}, hit.index);
+    }
+}
+
+// The real objects, by the same numbers as the copies.
+struct real_scene {
+    std::vector<std::shared_ptr<void>> owned;
+    std::vector<gameobject*> objects;
+};
+
+// Every shot's velocity in [from, to), every object, the fragments and the
+// standing, as the copies hold them.  Inside a pass the projectiles' lock
+// is held by this very thread.
+void check_state(const plain_world& world, const real_scene& scene, std::size_t from,
+                 std::size_t to)
+{
+    if (projectiles.velocities.size() != world.velocities.size())
+        std::abort();
+    for (std::size_t i = from; i < to; ++i)
+        if (!same_bits(projectiles.velocities[i], world.velocities[i]))
+            std::abort();
+    for (std::size_t o = 0; o < world.objects.size(); ++o) {
+        const object_copy& copy = world.objects[o];
+        gameobject& object = *scene.objects[o];
+        const std::lock_guard guard(object.lock);
+        if (!same_bits(object.locations, copy.centres) || !same_bits(object.scale, copy.scale) ||
+            object.collidable != copy.collidable)
+            std::abort();
+    }
+    {
+        const std::lock_guard guard(fragments.lock);
+        if (fragments.locations.size() != world.fragments)
+            std::abort();
+    }
+    const gameobject* stood_on = standing_on.load();
+    if (stood_on != (world.stood.on ? &targets : nullptr) ||
+        (world.stood.on && standing_index.load() != world.stood.index))
+        std::abort();
+}
+
+// The reference's place in the real pass under way.  Only a scripted hit
+// calls back into this file, so the reference runs ahead to its next one,
+// the game's own hits on the way, and there everything must match: the
+// objects as the earlier shots left them, and the velocity of every shot up
+// to the struck one, which tells which shots the pass stopped.
+struct lockstep {
+    plain_world& world;
+    const real_scene& scene;
+    // The reference has run the shots before it.
+    std::size_t next_shot = 0;
+    // Velocities compared before it.
+    std::size_t checked = 0;
+};
+
+lockstep* running = nullptr;
+
+struct shot_hit {
+    std::size_t shot;
+    struck hit;
+};
+
+// Runs the reference's shots until one strikes an object whose hit runs a
+// script, and returns it, not yet run; the hits of the game's own classes
+// (which call back nothing) run on the way.
+std::optional<shot_hit> advance(lockstep& step)
+{
+    plain_world& world = step.world;
+    for (; step.next_shot < world.shots.size(); ++step.next_shot) {
+        const std::optional<struck> hit = plain_strike(world, world.shots[step.next_shot]);
+        if (!hit)
+            continue;
+        if (runs_script(world.objects[hit->object].kind))
+            return shot_hit{step.next_shot, *hit};
+        plain_hit(world, *hit);
+        world.velocities[step.next_shot] = glm::vec3(0.0f);
+    }
+    return std::nullopt;
+}
+
+// A scripted hit of the real pass, before its writes: the reference's next
+// scripted hit must be the same, with everything before it the same.
+void step_to_real_hit(lockstep& step, struck hit)
+{
+    const std::optional<shot_hit> expected = advance(step);
+    if (!expected || !(expected->hit == hit))
+        std::abort();
+    check_state(step.world, step.scene, step.checked, expected->shot + 1);
+    // The real pass stops this shot after the hit: compared next time.
+    step.checked = expected->shot;
+    plain_hit(step.world, hit);
+    step.world.velocities[expected->shot] = glm::vec3(0.0f);
+    ++step.next_shot;
+}
+
+struct scripted {
+    std::size_t id;
+    hit_script script;
+    void take_hit(std::size_t index)
+    {
+        if (running == nullptr)
+            std::abort();
+        step_to_real_hit(*running, {id, index});
+        if (script.runs_left == 0)
+            return;
+        --script.runs_left;
+        for (const write& w : script.writes) {
+            gameobject& written = *running->scene.objects[w.object];
+            const std::lock_guard guard(written.lock);
+            apply(w, {written.locations, written.scale, written.collidable}, index);
+        }
+    }
+};
+
+struct fuzz_block final : block_object, scripted {
+    fuzz_block(std::size_t object_id, hit_script on_hit) : scripted{object_id, std::move(on_hit)} {}
+    void hit(std::size_t index) override { take_hit(index); }
+};
+
 // A collidable object that is not a block: it answers for itself.
-struct fuzz_asker final : gameobject, scene_object {
-    fuzz_asker(std::size_t object_id, hit_rule on_hit) : scene_object{object_id, on_hit} {}
+struct fuzz_asker final : gameobject, scripted {
+    fuzz_asker(std::size_t object_id, hit_script on_hit) : scripted{object_id, std::move(on_hit)} {}
     int collision_index(glm::vec3 point, float) override
     {
         const std::lock_guard guard(lock);
         return first_holding(scale, locations, point);
     }
-    void hit(std::size_t index) override { take_hit(*this, index); }
+    void hit(std::size_t index) override { take_hit(index); }
 };
 
-struct object_copy {
-    bool collidable;
-    bool asks;
-    hit_rule rule;
-    glm::vec3 scale;
-    std::vector<glm::vec3> centres;
+// Derived from the game's classes: the grid must not take them for those.
+struct fuzz_wall final : wall_block, scripted {
+    fuzz_wall(std::size_t object_id, hit_script on_hit, glm::vec3 size)
+        : wall_block("cube.obj", "brick.jpg", size), scripted{object_id, std::move(on_hit)}
+    {
+    }
+    void hit(std::size_t index) override { take_hit(index); }
 };
 
-// The plain scan's side: copies of the objects, every shot in flight and
-// whether it was stopped.
-struct plain_world {
-    std::vector<object_copy> objects;
-    std::vector<glm::vec3> shots;
-    std::vector<bool> stopped;
+struct fuzz_target final : target, scripted {
+    fuzz_target(std::size_t object_id, hit_script on_hit) : scripted{object_id, std::move(on_hit)}
+    {
+    }
+    void hit(std::size_t index) override { take_hit(index); }
 };
 
-struct shot_result {
-    std::size_t shot;
-    struck hit;
-};
-
-// The pass as the plain scan, on the copies.
-std::vector<shot_result> plain_pass(plain_world& world)
+template <typename T, typename... Args>
+T* own(real_scene& scene, Args&&... args)
 {
-    std::vector<shot_result> results;
-    for (std::size_t i = 0; i < world.shots.size(); ++i)
-        for (std::size_t o = 0; o < world.objects.size(); ++o) {
-            object_copy& object = world.objects[o];
-            if (!object.collidable)
-                continue;
-            const int index = first_holding(object.scale, object.centres, world.shots[i]);
-            if (index == -1)
-                continue;
-            results.push_back({i, {o, index}});
-            world.stopped[i] = true;
-            object.rule.apply(object.centres, static_cast<std::size_t>(index));
-            break;
+    const auto object = std::make_shared<T>(std::forward<Args>(args)...);
+    scene.owned.push_back(object);
+    return object.get();
+}
+
+// A wall_block as the game makes it, exact type and all; held as a member,
+// since its destructor is not virtual.
+struct game_wall {
+    explicit game_wall(glm::vec3 size) : wall("cube.obj", "brick.jpg", size) {}
+    wall_block wall;
+};
+
+gameobject* make_object(std::size_t o, const object_copy& copy, real_scene& scene)
+{
+    switch (copy.kind) {
+    case object_class::block:
+        return own<fuzz_block>(scene, o, copy.script);
+    case object_class::asker:
+        return own<fuzz_asker>(scene, o, copy.script);
+    case object_class::derived_wall:
+        return own<fuzz_wall>(scene, o, copy.script, copy.scale);
+    case object_class::derived_target:
+        return own<fuzz_target>(scene, o, copy.script);
+    case object_class::wall:
+        return &own<game_wall>(scene, copy.scale)->wall;
+    default:
+        return &targets;
+    }
+}
+
+// The real objects, in scene order after the shots, as in the game.
+void make_scene(const plain_world& world, real_scene& scene)
+{
+    for (std::size_t o = 0; o < world.objects.size(); ++o) {
+        const object_copy& copy = world.objects[o];
+        gameobject* object = make_object(o, copy, scene);
+        object->collidable = copy.collidable;
+        object->scale = copy.scale;
+        object->locations = copy.centres;
+        scene.objects.push_back(object);
+    }
+    scene_objects = {&projectiles};
+    for (const std::size_t o : world.order)
+        scene_objects.push_back(scene.objects[o]);
+}
+
+object_class read_class(std::uint8_t flags, bool& targets_taken)
+{
+    const auto kind =
+        static_cast<object_class>((flags >> 1) % static_cast<int>(object_class::classes));
+    if (kind != object_class::targets)
+        return kind;
+    if (targets_taken)
+        return object_class::derived_target;
+    targets_taken = true;
+    return kind;
+}
+
+void read_objects(reader& in, plain_world& world)
+{
+    world.objects.resize(in.byte() % (max_objects + 1));
+    bool targets_taken = false;
+    for (object_copy& copy : world.objects) {
+        const std::uint8_t flags = in.byte();
+        copy.kind = read_class(flags, targets_taken);
+        copy.collidable = (flags & collidable_flag) != 0;
+        copy.scale = in.point();
+        copy.centres.resize(in.byte() % (max_instances + 1));
+        for (glm::vec3& centre : copy.centres)
+            centre = in.point();
+        if (!runs_script(copy.kind))
+            continue;
+        copy.script.writes.resize(in.byte() % (max_writes + 1));
+        copy.script.runs_left = in.byte() % max_script_runs + 1;
+        for (write& w : copy.script.writes) {
+            const auto kind =
+                static_cast<write_kind>(in.byte() % static_cast<int>(write_kind::kinds));
+            w = read_write(in, kind, world.objects.size());
         }
-    return results;
+    }
+    for (std::size_t o = 0; o < world.objects.size(); ++o)
+        world.order.push_back(o);
+}
+
+void read_second_listings(reader& in, plain_world& world)
+{
+    const std::size_t count = in.byte() % (max_second_listings + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t object = in.byte();
+        const std::size_t place = in.byte() % (world.order.size() + 1);
+        if (!world.objects.empty())
+            world.order.insert(world.order.begin() + static_cast<std::ptrdiff_t>(place),
+                               object % world.objects.size());
+    }
+}
+
+// The player stands on a target, which the targets' hit must keep track of.
+void read_standing(reader& in, plain_world& world)
+{
+    const std::uint8_t t = in.byte();
+    for (const object_copy& copy : world.objects)
+        if (copy.kind == object_class::targets && t > 0 && t - 1u < copy.centres.size()) {
+            world.stood = {true, t - 1u};
+            standing_on = &targets;
+            standing_index = t - 1u;
+        }
 }
 
 glm::vec3 shot_near_a_box(reader& in, const std::vector<object_copy>& objects)
@@ -240,179 +604,89 @@ glm::vec3 shot_near_a_box(reader& in, const std::vector<object_copy>& objects)
     return p;
 }
 
-// The real objects, in scene order after the shots, as in the game.
-struct real_scene {
-    std::vector<std::unique_ptr<fuzz_block>> blocks;
-    std::vector<std::unique_ptr<fuzz_asker>> askers;
-    std::vector<gameobject*> objects;
-};
-
-void make_scene(const std::vector<object_copy>& copies, real_scene& scene)
-{
-    for (std::size_t o = 0; o < copies.size(); ++o) {
-        const object_copy& copy = copies[o];
-        gameobject* object = nullptr;
-        if (copy.asks) {
-            scene.askers.push_back(std::make_unique<fuzz_asker>(o, copy.rule));
-            object = scene.askers.back().get();
-        } else {
-            scene.blocks.push_back(std::make_unique<fuzz_block>(o, copy.rule));
-            object = scene.blocks.back().get();
-        }
-        object->collidable = copy.collidable;
-        object->scale = copy.scale;
-        object->locations = copy.centres;
-        scene.objects.push_back(object);
-    }
-    scene_objects = {&projectiles};
-    scene_objects.insert(scene_objects.end(), scene.objects.begin(), scene.objects.end());
-}
-
-std::vector<object_copy> read_objects(reader& in)
-{
-    std::vector<object_copy> copies(in.byte() % (max_objects + 1));
-    for (object_copy& copy : copies) {
-        const std::uint8_t flags = in.byte();
-        copy.collidable = (flags & collidable_flag) != 0;
-        copy.asks = (flags & asks_flag) != 0;
-        copy.rule.removes = (flags & removes_flag) != 0;
-        const bool appends = (flags & appends_flag) != 0;
-        copy.rule.appends_left = appends ? appends_per_object : 0;
-        copy.scale = in.point();
-        copy.rule.spawn = appends ? in.point() : glm::vec3(0.0f);
-        copy.centres.resize(in.byte() % (max_instances + 1));
-        for (glm::vec3& centre : copy.centres)
-            centre = in.point();
-    }
-    return copies;
-}
-
 // Reads a pass's shots and puts them in flight, in both worlds.
 void add_shots(reader& in, plain_world& world)
 {
     const std::size_t count = in.byte() % (max_shots + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        const bool near = in.byte() % 2 == 1 && !world.objects.empty();
+        const std::uint8_t mode = in.byte();
+        const bool near = (mode & 1) != 0 && !world.objects.empty();
         const glm::vec3 shot = near ? shot_near_a_box(in, world.objects) : in.point();
+        const glm::vec3 velocity = shot_velocities[(mode >> 1) % std::size(shot_velocities)];
         world.shots.push_back(shot);
-        world.stopped.push_back(false);
-        projectiles.add_shot(shot, glm::vec3(0.0f, 0.0f, 1.0f), 1000.0f, false);
+        world.velocities.push_back(velocity);
+        projectiles.add_shot(shot, velocity, 1000.0f, false);
     }
 }
 
 std::int64_t read_list_budget(reader& in)
 {
     const std::uint8_t t = in.byte();
-    return t == 0 ? grid_list_budget : entries_per_cell * (t - 1);
+    return t == 0 ? default_list_budget : entries_per_cell * (t - 1);
 }
 
-// Reads the rest of one change to an object and makes it on the copy.
-void change_copy(reader& in, change_kind kind, object_copy& copy)
-{
-    std::vector<glm::vec3>& centres = copy.centres;
-    // Read whether or not the object has an instance, so the bytes after it
-    // mean the same either way.
-    const auto instance = [&] { return in.byte() % std::max<std::size_t>(centres.size(), 1); };
-    switch (kind) {
-    case change_kind::move: {
-        const std::size_t i = instance();
-        const glm::vec3 to = in.point();
-        if (!centres.empty())
-            centres[i] = to;
-        break;
-    }
-    case change_kind::append:
-        centres.push_back(in.point());
-        break;
-    case change_kind::erase: {
-        const std::size_t i = instance();
-        if (!centres.empty())
-            centres.erase(centres.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-    }
-    case change_kind::copy_bits: {
-        const std::size_t from = instance();
-        const std::size_t to = instance();
-        if (!centres.empty())
-            centres[to] = centres[from];
-        break;
-    }
-    case change_kind::rescale:
-        copy.scale = in.point();
-        break;
-    case change_kind::flip_collidable:
-        copy.collidable = !copy.collidable;
-        break;
-    default:  // the shots' change, made by the caller
-        break;
-    }
-}
-
-// Reads one change and makes it on the copy, then writes it straight to the
-// real object, as a gameplay thread would, telling nobody.
+// Reads one change and makes it on the copy, then straight on the real
+// object, as a gameplay thread would, telling nobody.
 void change_between_passes(reader& in, plain_world& world, real_scene& scene)
 {
-    const auto kind =
-        static_cast<change_kind>(in.byte() % static_cast<int>(change_kind::kinds));
-    if (kind == change_kind::clear_shots) {
+    const int kind = in.byte() % (clear_shots + 1);
+    if (kind == clear_shots) {
         world.shots.clear();
-        world.stopped.clear();
+        world.velocities.clear();
         projectiles.clear_shots();
         return;
     }
     if (world.objects.empty())
         return;
-    const std::size_t o = in.byte() % world.objects.size();
-    object_copy& copy = world.objects[o];
-    change_copy(in, kind, copy);
-    gameobject& object = *scene.objects[o];
+    const write w = read_write(in, static_cast<write_kind>(kind), world.objects.size());
+    object_copy& copy = world.objects[w.object];
+    apply(w, {copy.centres, copy.scale, copy.collidable}, 0);
+    gameobject& object = *scene.objects[w.object];
     const std::lock_guard guard(object.lock);
-    object.locations = copy.centres;
-    object.scale = copy.scale;
-    object.collidable = copy.collidable;
-}
-
-bool same_bits(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::vec3)) == 0);
-}
-
-// Each hit stopped its shot, in order; every shot stopped before stays so,
-// and every other one still flies; every object holds what its copy holds.
-void check_pass(const std::vector<shot_result>& expected, const plain_world& world,
-                const real_scene& scene)
-{
-    if (hits_seen.size() != expected.size() || projectiles.velocities.size() != world.shots.size())
-        std::abort();
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (!(hits_seen[i] == expected[i].hit))
-            std::abort();
-    for (std::size_t i = 0; i < world.shots.size(); ++i)
-        if ((projectiles.velocities[i] == glm::vec3(0.0f)) != world.stopped[i])
-            std::abort();
-    for (std::size_t o = 0; o < world.objects.size(); ++o)
-        if (!same_bits(scene.objects[o]->locations, world.objects[o].centres))
-            std::abort();
+    apply(w, {object.locations, object.scale, object.collidable}, 0);
 }
 
 void run_pass(plain_world& world, const real_scene& scene)
 {
-    hits_seen.clear();
+    lockstep step{world, scene};
+    running = &step;
     collision_detection_pass();
-    check_pass(plain_pass(world), world, scene);
+    running = nullptr;
+    // Every scripted hit the reference has left was one the pass missed.
+    if (advance(step))
+        std::abort();
+    check_state(world, scene, step.checked, world.shots.size());
+}
+
+// The game's globals this target writes, back to their start-up values.
+void reset_globals()
+{
+    static const glm::vec3 targets_scale = targets.scale;
+    static const bool targets_collidable = targets.collidable;
+    projectiles.clear_shots();
+    scene_objects.clear();
+    targets.locations.clear();
+    targets.scale = targets_scale;
+    targets.collidable = targets_collidable;
+    fragments.locations.clear();
+    fragments.angles.clear();
+    fragments.velocities.clear();
+    reset_player_state();
+    reset_collision_grid();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    reset_globals();
     reader in(data, size);
     plain_world world;
-    world.objects = read_objects(in);
+    read_objects(in, world);
+    read_second_listings(in, world);
     real_scene scene;
-    make_scene(world.objects, scene);
-    projectiles.clear_shots();
+    make_scene(world, scene);
+    read_standing(in, world);
     add_shots(in, world);
     reset_collision_grid(read_list_budget(in));
     run_pass(world, scene);
@@ -425,8 +699,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         add_shots(in, world);
         run_pass(world, scene);
     }
-    projectiles.clear_shots();
-    scene_objects.clear();
-    reset_collision_grid();
+    reset_globals();
     return 0;
 }
