@@ -7,10 +7,12 @@
 // Threads: main starts the four workers only after every init succeeded,
 // then makes itself and the renderer's threads nicer than the workers
 // (app/render_priority.h), and joins every worker before the window and the
-// scene objects go away.
+// scene objects go away, on every way out (app/worker_threads.h).
 #include "app/game.h"
 
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <thread>
 
 #include <GL/glew.h>
@@ -19,15 +21,17 @@
 
 #include "app/allocator.h"
 #include "app/console.h"
+#include "app/display_faults.h"
 #include "app/gl_callbacks.h"
 #include "app/input.h"
 #include "app/player.h"
 #include "app/render_priority.h"
 #include "app/scene_setup.h"
+#include "app/standard_streams.h"
 #include "app/stats_line.h"
+#include "app/stop_signals.h"
+#include "app/worker_threads.h"
 #include "render/shader_program.h"
-#include "sim/pacing.h"
-#include "sim/worker_loops.h"
 
 float window_width = start_window_width;
 float window_height = start_window_height;
@@ -55,6 +59,7 @@ GLFWwindow* open_window()
     }
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
     glfwMakeContextCurrent(window);
+    watch_display(window);
     return window;
 }
 
@@ -123,39 +128,47 @@ int run_scene(GLFWwindow* window, stats_output stats)
     if (!init_scene())
         return 1;
 
-    // The main thread and the renderer's own threads end up nicer than the
-    // workers (app/render_priority.h).
-    std::thread player_movement_thread;
-    std::thread object_movement_thread;
-    std::thread animation_thread;
-    std::thread collision_detection_thread;
-    start_workers_above_drawing([&] {
-        player_movement_thread = std::thread(player_movement_loop);
-        object_movement_thread = std::thread(object_movement_loop);
-        animation_thread = std::thread(animation_loop);
-        collision_detection_thread = std::thread(collision_detection_loop);
-    });
+    // Declared after the scene, so that an exception unwinding from the
+    // render loop joins the workers before the scene goes away.
+    worker_threads workers;
+    catch_stop_signals();
     glEnable(GL_DEPTH_TEST);
 
     glm::mat4 view(1.0f);
     stats_reporter reporter(stats == stats_output::every_second);
-    while (glfwWindowShouldClose(window) == 0) {
+    while (glfwWindowShouldClose(window) == 0 && stop_signal_received() == 0) {
         render_frame(window, view);
         reporter.frame_done();
     }
-
-    shutdown_flag = 1;
-    player_movement_thread.join();
-    object_movement_thread.join();
-    animation_thread.join();
-    collision_detection_thread.join();
+    workers.stop_and_join();
     return 0;
+}
+
+// Whatever escapes the game is reported as its end; the workers were
+// joined as it unwound.
+int run_scene_reporting(GLFWwindow* window, stats_output stats)
+{
+    try {
+        return run_scene(window, stats);
+    } catch (const std::exception& error) {
+        print_line(COLOUR_RED, (std::string("Unexpected error: ") + error.what() +
+                                ", terminating\n").c_str());
+    } catch (...) {
+        print_line(COLOUR_RED, "Unexpected error, terminating\n");
+    }
+    return 1;
 }
 
 }  // namespace
 
 int run_game(stats_output stats)
 {
+    // Before anything opens a file: no message may land on a descriptor the
+    // game opened itself.
+    if (!open_closed_standard_streams()) {
+        print_line(COLOUR_RED, "Cannot open /dev/null for a closed standard stream, terminating\n");
+        return 1;
+    }
     // The shader buffer is reserved first of all and freed last of all; the
     // allocator setting follows, before the renderer behind the context
     // allocates anything.
@@ -174,10 +187,14 @@ int run_game(stats_output stats)
     }
     std::printf("Supported threads:  %u\n", std::thread::hardware_concurrency());
     install_callbacks(window);
-    if (run_scene(window, stats) != 0)
+    if (run_scene_reporting(window, stats) != 0)
         return 1;
     glfwDestroyWindow(window);
     glfwTerminate();
     free_shader_buffer();
+    if (const int signal = stop_signal_received(); signal != 0) {
+        std::puts(stop_signal_text(signal));
+        end_by_signal(signal);
+    }
     return 0;
 }

@@ -15,7 +15,7 @@ packages=(
   # toolchain and build
   build-essential cmake pkg-config
   # libraries the game links
-  libglfw3-dev libglew-dev libglm-dev libstb-dev libtinyobjloader-dev
+  libglfw3-dev libx11-dev libxrandr-dev libglew-dev libglm-dev libstb-dev libtinyobjloader-dev
   # unit tests and benchmarks
   libgtest-dev libbenchmark-dev
   # the benchmarks' and tools' command lines

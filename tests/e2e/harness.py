@@ -290,10 +290,13 @@ def sanitizer_environment(sanitizer, cxx, tsan_suppressions):
 class Game:
     """The game process in its working directory; output goes to files."""
 
-    def __init__(self, binary, workdir, extra_env=None):
+    def __init__(self, binary, workdir, extra_env=None, closed=()):
         self.binary = binary
         self.workdir = workdir
         self.extra_env = dict(extra_env or {})
+        # Standard descriptors the game starts without, as some launchers
+        # start it.
+        self.closed = tuple(closed)
         self.proc = None
         self.stdout_path = os.path.join(workdir, "stdout.txt")
         self.stderr_path = os.path.join(workdir, "stderr.txt")
@@ -309,9 +312,18 @@ class Game:
         env.update(self.extra_env)
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.binary], cwd=self.workdir, env=env,
-                                         stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+                                         stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                         preexec_fn=self._close_descriptors)
         self.pid = self.proc.pid
         log(f"game started (pid {self.pid}) in {self.workdir}")
+
+    def _close_descriptors(self):
+        for descriptor in self.closed:
+            os.close(descriptor)
+
+    def descriptor_target(self, descriptor):
+        """What one of the running game's descriptors is open on."""
+        return os.readlink(f"/proc/{self.pid}/fd/{descriptor}")
 
     def running(self):
         return self.proc is not None and self.proc.poll() is None

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import ScenarioFailed, log, sanitizer_environment  # noqa: E402
 from scenarios import SCENARIOS, Context  # noqa: E402
+import fault_scenarios  # noqa: E402,F401  (registers its scenarios)
 
 
 def main():

@@ -64,17 +64,19 @@ class Context:
             server.stop()
 
     @contextlib.contextmanager
-    def session(self, name, keyed=False, remove=(), replace=None, env=None, binary=None):
+    def session(self, name, keyed=False, remove=(), replace=None, env=None, binary=None,
+                closed=()):
         """A prepared working directory, a private X server and the game
-        (the plain build unless binary says otherwise) in it, ready to open;
-        everything is torn down afterwards."""
+        (the plain build unless binary says otherwise, started without the
+        standard descriptors `closed`) in it, ready to open; everything is
+        torn down afterwards."""
         workdir = self.workdir(name)
         images = dict(KEYED_IMAGES) if keyed else {}
         images.update(replace or {})
         prepare_workdir(workdir, self.assets, remove, images)
         game_env = dict(self.game_env, **(env or {}))
         with self.server(name) as server:
-            session = Session(Game(binary or self.binary, workdir, game_env), server,
+            session = Session(Game(binary or self.binary, workdir, game_env, closed), server,
                               os.path.join(workdir, "shots"))
             try:
                 yield session
