@@ -70,13 +70,15 @@ void build_scene()
     projectiles.add_shot(glm::vec3(0.0f), glm::vec3(1.0f, 0.0f, 0.0f), shot_lifetime, false);
 }
 
-// Left running, as a way out that never returns leaves its owner.
+// The owner a way out that never returns leaves alive, as main's would be.
+worker_threads* left_alive = nullptr;
+
 worker_threads* start_workers()
 {
     build_scene();
-    auto* workers = new worker_threads;
+    left_alive = new worker_threads;
     wait_until_every_worker_ran();
-    return workers;
+    return left_alive;
 }
 
 struct way_out {
