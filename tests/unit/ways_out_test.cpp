@@ -8,9 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,29 +30,36 @@ namespace {
 constexpr int joined_status = 0;
 constexpr int still_running_status = 42;
 
-std::size_t threads_in_this_process()
+// Threads of this process that carry a worker's name.  Counting names, not
+// threads: a sanitizer runs threads of its own.
+std::size_t workers_alive()
 {
+    const std::set<std::string> names = {player_movement_thread_name, object_movement_thread_name,
+                                          animation_thread_name, collision_detection_thread_name};
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && names.count(name) != 0)
+            ++count;
+    }
     return count;
 }
 
-// Destroyed among the globals at exit, after the exit hook: by then only
-// the thread running exit may be left.
+// Destroyed among the globals at exit, after the exit hook: by then no
+// worker may be left.
 struct exit_witness {
     bool armed = false;
     ~exit_witness()
     {
-        if (armed && threads_in_this_process() != 1)
+        if (armed && workers_alive() != 0)
             _exit(still_running_status);
     }
 } witness;
 
 [[noreturn]] void end_child()
 {
-    _exit(threads_in_this_process() == 1 ? joined_status : still_running_status);
+    _exit(workers_alive() == 0 ? joined_status : still_running_status);
 }
 
 // Every worker has finished at least one pass over the real objects.
