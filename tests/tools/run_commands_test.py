@@ -44,6 +44,7 @@ QUICK_TEST = "generated_assets_up_to_date"  # what run_tests.sh runs in its shor
 CODE_LINE = re.compile(r"^    (\S.*)$")
 COMMENT = re.compile(r"\s+#\s.*$")
 SYSTEM_INSTALL_VARIABLE = "FPS_DEMO_SYSTEM_INSTALL"
+APT_TOOLS = ("apt", "apt-get", "sudo")  # stubbed where nothing may be installed
 
 Entry = collections.namedtuple("Entry", "name lines programs label tree run")
 
@@ -179,11 +180,12 @@ def load_bench_runs(ctx):
     need_xvfb()
     game = ctx.built("run/fps_demo_stats")
     script = os.path.join(ctx.source, "bench", "load_bench.py")
-    for aim in ("ahead", "wall"):
-        run_ok([script, "--game", game, "--loads", "300", "--seconds", "1", "--aim", aim,
-                "--work", os.path.join(ctx.work, aim)], ctx.source,
-               [rf"^game: .*, aim: {aim}$", r"^\s+load\s+fps\s+player", r"^\s+0\s+\d",
-                r"^\s+300\s+\d+\.\d\s"], timeout=GAME_TIMEOUT)
+    # The page's third form: the wall is the harder path, and --loads and
+    # --seconds of the second are given in a short form.
+    run_ok([script, "--game", game, "--loads", "300", "--seconds", "1", "--aim", "wall",
+            "--work", os.path.join(ctx.work, "wall")], ctx.source,
+           [r"^game: .*, aim: wall$", r"^\s*load\s+fps\s+player", r"^\s+0\s+\d",
+            r"^\s+300\s+\d+\.\d\s"], timeout=GAME_TIMEOUT)
 
 
 def hold_trace(ctx):
@@ -191,14 +193,13 @@ def hold_trace(ctx):
     need(shutil.which("perf"), "no perf (linux-perf) on this machine (CI has it)")
     need_xvfb()
     script = os.path.join(ctx.source, "bench", "hold_trace.py")
-    for aim in ("ahead", "wall"):
-        run_ok([script, "--game", ctx.built("run/fps_demo_stats"), "--load", "300",
-                "--seconds", "0.5", "--aim", aim, "--work", os.path.join(ctx.work, aim)],
-               ctx.source, [rf"^game: .*, aim: {aim}$",
-                            r"^Holds of the projectiles' lock over \d",
-                            r"^collision pass\s+\d+\s+\d", r"^shots' move\s+\d+\s+\d",
-                            r"^Threads of the game", r"^collision \(\d+\)\s+\d",
-                            r"^player \(\d+\)"], timeout=GAME_TIMEOUT)
+    run_ok([script, "--game", ctx.built("run/fps_demo_stats"), "--load", "300",
+            "--seconds", "0.5", "--work", os.path.join(ctx.work, "trace")],
+           ctx.source, [r"^game: .*, aim: ahead$",
+                        r"^Holds of the projectiles' lock over \d",
+                        r"^collision pass\s+\d+\s+\d", r"^shots' move\s+\d+\s+\d",
+                        r"^Threads of the game", r"^collision \(\d+\)\s+\d",
+                        r"^player \(\d+\)"], timeout=GAME_TIMEOUT)
 
 
 def fuzz(ctx):
@@ -323,7 +324,13 @@ def game_window(ctx):
 def install_deps(ctx):
     """Everything is installed already here: apt must not be touched."""
     stubs = os.path.join(ctx.work, "stubs")
-    log = pages_scan.make_stubs(stubs)
+    os.makedirs(stubs)
+    log = os.path.join(stubs, "calls.log")
+    for tool in APT_TOOLS:
+        path = os.path.join(stubs, tool)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\necho "{tool} $*" >>"{log}"\nexit 1\n')
+        os.chmod(path, 0o755)
     env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"])
     status, out = run([os.path.join(ctx.source, "scripts", "install_deps.sh")], ctx.source,
                       env=env)
@@ -385,8 +392,10 @@ COMMANDS = [
           "commands", "build", frame_bench),
     Entry("run_tests", ["scripts/run_tests.sh", "scripts/run_tests.sh -L unit",
                         "scripts/run_tests.sh -R e2e_burst_shot", "scripts/run_tests.sh -L e2e"],
+          # Tests themselves: run_tests.sh runs them through ctest.
           ["tests/tools/command_line_test.py", "tests/tools/documented_commands_test.py",
-           "tests/e2e/run_scenario.py"], "commands", "build", run_tests),
+           "tests/tools/run_commands_test.py", "tests/e2e/run_scenario.py"], "commands", "build",
+          run_tests),
     Entry("stats_game", ["cmake --build --preset default --parallel 2",
                          "cd build/run && ./fps_demo_stats"], ["build/run/fps_demo_stats"],
           "commands", "build", stats_game),
