@@ -60,24 +60,25 @@ def normal(line):
 # -- running -------------------------------------------------------------------
 
 def run(command, cwd, timeout=SHORT_TIMEOUT, env=None, shell=False):
-    """(status, stdout + stderr) of a command; a timeout fails."""
+    """(status, stdout, stderr) of a command; a timeout fails."""
     try:
         result = subprocess.run(command, cwd=cwd, env=env, shell=shell, timeout=timeout,
                                 capture_output=True, text=True, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
         raise ScenarioFailed(f"{command} still ran after {timeout} s")
-    return result.returncode, result.stdout + result.stderr
+    return result.returncode, result.stdout, result.stderr
 
 
 def run_ok(command, cwd, expect, **kwargs):
     """Runs a command that must end with 0 and print every pattern of
-    `expect`; returns its output."""
-    status, out = run(command, cwd, **kwargs)
+    `expect` (on either stream); returns its standard output."""
+    status, stdout, stderr = run(command, cwd, **kwargs)
+    out = stdout + stderr
     check(status == 0, f"{command}: status {status}, not 0:\n{out[-3000:]}")
     for pattern in expect:
         check(re.search(pattern, out, re.M), f"{command}: no {pattern!r} in:\n{out[-3000:]}")
     print(f"ran {command}: status 0, output as expected")
-    return out
+    return stdout
 
 
 def need(condition, why):
@@ -242,14 +243,14 @@ def build_deb(ctx):
     deb = out.strip().splitlines()[-1]
     check(re.fullmatch(re.escape(ctx.build) + r"/fps-demo_[\w.+~-]+_\w+\.deb", deb),
           f"the last line is not the package's path in the build folder: {deb!r}")
-    _, fields = run(["dpkg-deb", "-f", deb, "Package"], ctx.work)
+    _, fields, _ = run(["dpkg-deb", "-f", deb, "Package"], ctx.work)
     check(fields.strip() == "fps-demo", f"{deb} is not the fps-demo package: {fields!r}")
     print(f"build_deb.sh packed {deb}")
     return deb
 
 
 def installed_package():
-    _, out = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "fps-demo"], "/")
+    _, out, _ = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "fps-demo"], "/")
     return out == "installed"
 
 
@@ -332,8 +333,9 @@ def install_deps(ctx):
             f.write(f'#!/bin/sh\necho "{tool} $*" >>"{log}"\nexit 1\n')
         os.chmod(path, 0o755)
     env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"])
-    status, out = run([os.path.join(ctx.source, "scripts", "install_deps.sh")], ctx.source,
-                      env=env)
+    status, out, err = run([os.path.join(ctx.source, "scripts", "install_deps.sh")], ctx.source,
+                           env=env)
+    out += err
     calls = open(log).read().strip() if os.path.exists(log) else ""
     if status != 0 and re.search(r"^Installing: ", out, re.M):
         raise Skip(f"packages are missing on this machine: {out.strip()[-300:]}")
@@ -351,6 +353,8 @@ def asan_game(ctx):
         f.write("#!/bin/bash\ncd " + ctx.source + "\n" + "\n".join(ASAN_LINES) + "\n")
     os.chmod(script, 0o755)
     game = play_and_close(script, ctx.work, ctx.work, "asan")
+    check(check_start_output(game, os.path.join(ctx.source, "build-asan", "run")),
+          "the asan game's start-up text says it failed")
     err = game.stderr()
     check("Sanitizer" not in err, f"a sanitizer report:\n{err[-3000:]}")
     print("the asan game, started as the page shows, closed with 0 and no report")
