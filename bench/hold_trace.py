@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """hold_trace.py - where the holds of the projectiles' lock go, under fire.
 
-    hold_trace.py --game BINARY [--load 20000] [--seconds 2.5] [--work DIR]
+    hold_trace.py --game BINARY [--load 20000] [--seconds 2.5]
+                  [--aim ahead|wall] [--work DIR]
 
 Runs BINARY (the statistics build, fps_demo_stats, of any tree) under heavy
-fire as load_bench.py does, holds about LOAD shots in flight, then records
+fire as load_bench.py does (with its --aim), holds about LOAD shots in flight, then records
 SECONDS of the whole machine with perf: the kernel's scheduler switches and
 wake-ups, and user probes on the lock guard (asked for, taken, released)
 and on the functions that hold the lock (the collision pass, the shots'
@@ -36,7 +37,8 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
 import load_bench  # noqa: E402
 from harness import (  # noqa: E402
-    Game, Session, XServer, directory_path, game_binary, log, prepare_workdir)
+    Game, Session, XServer, game_binary, log, prepare_workdir)
+from work_dir import make_work_dir, work_dir_argument  # noqa: E402
 
 GROUP = "fps_hold"
 # Probe name -> (demangled function, what to fetch).  The guard's
@@ -293,7 +295,7 @@ def trace_seconds(text):
     return value
 
 
-def trace_game(game_path, work, load, seconds):
+def trace_game(game_path, work, load, seconds, aim):
     """Plays the game under fire and records the trace with the probes in
     place, which are removed whatever happens, even if adding them fails
     half way.  Returns the trace, the game's threads and their names, and
@@ -307,8 +309,10 @@ def trace_game(game_path, work, load, seconds):
             try:
                 session.open()
                 session.wait_landed()
+                if aim == "wall":
+                    load_bench.turn_to_wall(session)
                 stats = load_bench.Stats(session.game)
-                driver = load_bench.Driver(session, stats)
+                driver = load_bench.Driver(session, stats, aim)
                 driver.start()
                 load_bench.hold_load(driver, stats, load)
                 pid = session.game.pid
@@ -335,14 +339,18 @@ def main():
     parser.add_argument("--seconds", type=trace_seconds, default=2.5,
                         help=f"length of the trace, {MIN_TRACE_SECONDS} to "
                              f"{MAX_TRACE_SECONDS:.0f} (default 2.5)")
-    parser.add_argument("--work", type=directory_path,
-                        help="scratch directory (default: a new temporary one)")
+    parser.add_argument("--aim", choices=sorted(load_bench.AIM_STYLES), default="ahead",
+                        help="where the fire goes, as load_bench.py's --aim: ahead, or wall, "
+                             "where most shots come to rest (default ahead)")
+    parser.add_argument("--work", type=work_dir_argument,
+                        help="scratch directory, a new one or one an earlier run made "
+                             "(default: a new temporary one)")
     args = parser.parse_args()
     if os.geteuid() != 0:
         parser.error("perf probes need root")
     game_path = args.game
-    work = args.work or tempfile.mkdtemp(prefix="hold_trace.")
-    text, tids, names, code = trace_game(game_path, work, args.load, args.seconds)
+    work = make_work_dir(args.work) if args.work else tempfile.mkdtemp(prefix="hold_trace.")
+    text, tids, names, code = trace_game(game_path, work, args.load, args.seconds, args.aim)
     if code != 0:
         log(f"the game ended with status {code} after the close request, not 0: no figures; "
             f"its output is kept in {work}")
@@ -351,7 +359,7 @@ def main():
     roles = worker_roles(events)
     names = {tid: roles.get(tid, name) for tid, name in names.items()}
     threads, by_site, seconds = analyse(events, tids)
-    print(f"game: {game_path}")
+    print(f"game: {game_path}, aim: {args.aim}")
     print_holds(by_site, seconds)
     print_threads(threads, names, seconds)
     log(f"trace kept in {work}")

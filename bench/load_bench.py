@@ -36,7 +36,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from harness import (  # noqa: E402
-    Game, Session, XServer, directory_path, game_binary, log, prepare_workdir)
+    Game, Session, XServer, game_binary, log, prepare_workdir)
+from work_dir import make_work_dir, work_dir_argument  # noqa: E402
 from Xlib import X  # noqa: E402
 
 FIELDS = ("fps", "player", "object", "animation", "collision", "shots", "debris",
@@ -207,12 +208,13 @@ def main():
                         help="ahead: fire along the start view while turning and walking; "
                         "wall: stand still facing the brick wall, where most shots come to "
                         "rest (default ahead)")
-    parser.add_argument("--work", type=directory_path,
-                        help="scratch directory (default: a new temporary one)")
+    parser.add_argument("--work", type=work_dir_argument,
+                        help="scratch directory, a new one or one an earlier run made "
+                             "(default: a new temporary one)")
     args = parser.parse_args()
     loads = args.loads
     game_path = args.game
-    work = args.work or tempfile.mkdtemp(prefix="load_bench.")
+    work = make_work_dir(args.work) if args.work else tempfile.mkdtemp(prefix="load_bench.")
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))
 

@@ -3,6 +3,10 @@
 
     check_install.py --work DIR [--no-deb]
 
+DIR must not exist, or be one an earlier run made (it holds the marker of
+work_dir.py): an empty value, the current directory and any other
+existing directory are refused with status 2 before anything is touched.
+
 Builds the Debian package with scripts/build_deb.sh and requires lintian
 to report no error and no warning on it.  Then installs the game twice:
 
@@ -36,6 +40,7 @@ sys.path.insert(0, here)
 
 from harness import (  # noqa: E402
     RED, Game, ScenarioFailed, Session, XServer, check, check_start_output, log)
+from work_dir import make_work_dir, work_dir_argument  # noqa: E402
 
 PACKAGE = "fps-demo"
 ASSETS = os.path.join(repo, "assets")
@@ -242,16 +247,15 @@ def main():
     parser = argparse.ArgumentParser(
         description="Installs the game (prefix and, as root, the Debian package), plays it "
                     "from an unrelated directory and uninstalls it.")
-    parser.add_argument("--work", required=True, help="scratch directory, emptied first")
+    parser.add_argument("--work", required=True, type=work_dir_argument,
+                        help="scratch directory: a new one, or one an earlier run made "
+                             "(emptied first)")
     parser.add_argument("--no-deb", action="store_true",
                         help="build and check the package, but do not install it with dpkg")
     args = parser.parse_args()
     if not args.no_deb and os.geteuid() != 0:
         parser.error("installing the package with dpkg needs root; run as root or pass --no-deb")
-    work = os.path.abspath(args.work)
-    if os.path.exists(work):
-        shutil.rmtree(work)
-    os.makedirs(work)
+    work = make_work_dir(args.work)
     try:
         deb = build_package()
         check_lintian(deb)

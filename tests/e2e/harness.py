@@ -37,6 +37,7 @@ from Xlib import display as xdisplay
 from Xlib import error as xerror
 from Xlib.ext import damage
 from Xlib.protocol import event as xevent
+from work_dir import WorkDirRefused, make_work_dir
 
 SCREEN_W = 2600
 SCREEN_H = 1550
@@ -226,10 +227,11 @@ KEYED_IMAGES = {
 def prepare_workdir(workdir, assets_dir, remove=(), replace=None):
     """A fresh directory holding a copy of every asset next to the game.
     The run directory also holds both builds of the game: executables stay
-    out, no asset is one."""
-    if os.path.exists(workdir):
-        shutil.rmtree(workdir)
-    os.makedirs(workdir)
+    out, no asset is one.  Only a directory made here before is emptied."""
+    try:
+        make_work_dir(workdir)
+    except WorkDirRefused as refused:
+        raise ScenarioFailed(f"cannot prepare the game's directory: {refused}") from None
     for name in sorted(os.listdir(assets_dir)):
         source = os.path.join(assets_dir, name)
         if not os.path.isfile(source) or os.stat(source).st_mode & 0o111:

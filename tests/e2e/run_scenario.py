@@ -12,7 +12,6 @@ passes, 1 when it fails.
 
 import argparse
 import os
-import shutil
 import sys
 import traceback
 
@@ -22,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import ScenarioFailed, log, sanitizer_environment  # noqa: E402
 from scenarios import SCENARIOS, Context  # noqa: E402
+from work_dir import make_work_dir, work_dir_argument  # noqa: E402
 import fault_scenarios  # noqa: E402,F401  (registers its scenarios)
 
 
@@ -30,7 +30,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--game", required=True)
     parser.add_argument("--stats-game", required=True)
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--work", required=True, type=work_dir_argument,
+                        help="a new directory, or one an earlier run made (emptied first)")
     parser.add_argument("--sanitizer", choices=("none", "address", "thread"), default="none")
     parser.add_argument("--cxx", default="c++")
     args = parser.parse_args()
@@ -38,9 +39,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     game = os.path.abspath(args.game)
     env = sanitizer_environment(args.sanitizer, args.cxx, os.path.join(here, "tsan.supp"))
-    if os.path.exists(args.work):
-        shutil.rmtree(args.work)
-    os.makedirs(args.work)
+    make_work_dir(args.work)
     ctx = Context(game, os.path.abspath(args.stats_game), os.path.dirname(game),
                   os.path.abspath(args.work), env, args.sanitizer != "none")
     log(f"scenario {args.scenario}: {SCENARIOS[args.scenario].__doc__.strip().splitlines()[0]}")

@@ -38,7 +38,6 @@ heap, and a leak still shows as a rising floor.
 import argparse
 import os
 import random
-import shutil
 import sys
 import threading
 import time
@@ -50,6 +49,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     Game, ScenarioFailed, Session, XServer, check, check_no_sanitizer_report,
     check_start_output, log, prepare_workdir, sanitizer_environment)
+from work_dir import make_work_dir, work_dir_argument  # noqa: E402
 
 SAMPLE_SECONDS = 1.0
 QUIET_EVERY_SECONDS = 15.0
@@ -129,7 +129,8 @@ def play(session, rng, seconds, quiet):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--work", required=True, type=work_dir_argument,
+                        help="a new directory, or one an earlier run made (emptied first)")
     parser.add_argument("--minutes", type=float, default=5.5)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--sanitizer", choices=("none", "address", "thread"), default="none")
@@ -137,10 +138,7 @@ def main():
     args = parser.parse_args()
 
     game_path = os.path.abspath(args.game)
-    work = os.path.abspath(args.work)
-    if os.path.exists(work):
-        shutil.rmtree(work)
-    os.makedirs(work)
+    work = make_work_dir(args.work)
     workdir = os.path.join(work, "game")
     prepare_workdir(workdir, os.path.dirname(game_path))
     here = os.path.dirname(os.path.abspath(__file__))

@@ -104,6 +104,8 @@ TABLE = {
         (["--game", "{game}", "--load", ""], ["--load"]),
         (["--game", "{game}", "--seconds", ""], ["--seconds"]),
         (["--game", "{game}", "--work", ""], ["--work"]),
+        (["--game", "{game}", "--aim", "sky"], ["--aim", "sky"]),
+        (["--game", "{game}", "--aim", ""], ["--aim"]),
     ], ()),
     # frame_bench refuses its own options, inside the Xvfb the script starts.
     "bench/run_frame_bench.sh": ("script", HELP, [
