@@ -16,9 +16,10 @@
 // list.  A box that holds no point
 // (a non-finite centre, a half extent that is not positive) is left out.
 //
-// Staleness: the copy is compared with every collidable object's live
-// locations, scale and collidable flag at the start of every pass with
-// shots, so any change made between passes is seen, whoever made it.
+// Staleness: the copy is compared with every collidable object's exact
+// class, live locations, scale and collidable flag at the start of every
+// pass with shots, so any change made between passes is seen, whoever made
+// it, an object built where one of another class stood included.
 // Within a pass, what a hit may change is told by the struck object's exact
 // class (sim/known_hits.h): a wall block's hit changes nothing and is not
 // even called; after a target's hit, that object's instances are compared
@@ -47,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,10 @@ public:
 private:
     struct indexed_object {
         gameobject* object;
+        // The object's exact class when indexed: an object built where
+        // another stood has the same address, and its class decides
+        // `boxes` and `effect`.
+        std::type_index type;
         // Box objects are gridded; any other collidable object is asked
         // through its own collision_index in its turn.
         bool boxes;
@@ -133,7 +139,8 @@ private:
     // differs; true then.
     bool copy_changed();
     // True when objects_ lists the collidable objects of scene_objects, in
-    // order; index_collidable_objects makes it so.
+    // order, each of the class it was indexed with;
+    // index_collidable_objects makes it so.
     bool lists_collidable_objects() const;
     void index_collidable_objects();
     // Copies the object's boxes when they differ from the copy; true then.
