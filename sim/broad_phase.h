@@ -31,9 +31,18 @@
 //
 // Other threads: the game's one other writer of collidable boxes is the
 // player thread's spawn, which appends a target.  An append made during a
-// pass is seen at the next comparison: after the next target or unknown hit,
-// else at the next pass.  Until then shots are answered as if it landed
-// just after the pass, an order the lock order allows anyway.  Writes the
+// pass is seen at the next comparison that covers the targets: after the
+// next hit in that pass on a target or on an object of another class, else
+// at the next pass.  Shots looked up before that comparison are answered
+// without the new target, shots after it with it.  With no such hit, that
+// is as if it landed just after the pass.  After a target's hit, it is as
+// if it landed between that shot's lookup and its hit: an append at the
+// end cannot change the lookup's answer (a lower index of the same
+// object), and the hit's erase of an earlier instance leaves the same
+// instances before or after the append.  Both are moments when the
+// collision thread holds no target lock: orders the lock order allows.
+// After a hit of another class the new target counts from the next shot
+// on; whether that hit itself saw it depends on when it landed.  Writes the
 // game never makes behave the same way: a target erased or a wall block
 // moved by another thread during a pass is seen only at the next comparison
 // that covers it (the next pass for a wall block).  Until then a shot may
