@@ -5,6 +5,7 @@
 // strikes, shot by shot, whatever was written.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -246,13 +247,13 @@ std::optional<std::vector<std::size_t>> hits_on_a_wall_rebuilt_in_place(void (*p
     scene_objects = {&projectiles, wall};
     projectiles.add_shot(p0, glm::vec3(0.0f), 1000.0f, false);
     pass();
-    wall->~wall_block();
+    std::destroy_at(wall);
     auto* const rebuilt = new (storage) counting_wall;
     gameobject* const now = rebuilt;
     rebuilt->locations = {p0};
     pass();
     reset_game_state();
-    rebuilt->~counting_wall();
+    std::destroy_at(rebuilt);
     if (now != was)
         return std::nullopt;
     return rebuilt_wall_hits;
