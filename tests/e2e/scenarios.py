@@ -924,7 +924,8 @@ def stats_line(ctx):
     that can be in flight.  The shots are fired half a period after a line,
     so a line falls inside the burst's second: after one counts four, one
     must count 203, printed no sooner than the exploding shot's lifetime
-    after the click, before any counts three again.
+    after the click (the next line comes half a period after it, so a burst
+    that early shows), before any counts three again.
     The period: no more lines than whole seconds since the game started,
     no two lines less than a second apart (each timed between the last
     read of the output without it and the first with it), and a new line
