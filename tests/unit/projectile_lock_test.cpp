@@ -17,6 +17,7 @@
 // ThreadSanitizer a second sweep run without the lock is reported as a
 // race with that look.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
