@@ -1,7 +1,8 @@
 // fuzz_collision.cpp - real collision passes (through the grid) against a
 // plain scan written here from the rules of the pass, run in lockstep on
 // copies of the objects.  The game's wall blocks and targets sit beside
-// classes whose hit makes writes from the input; at every such hit and after
+// classes whose hit makes writes from the input, and a wall may be rebuilt
+// in place as another class between passes; at every such hit and after
 // every pass, any difference in what was struck, in the objects, the shots'
 // velocities, the fragments or the player's standing aborts.
 //
@@ -42,8 +43,12 @@
 //   the struck index + t - 0xc0, ignored outside the instances (so 0xc0 is
 //   the struck instance, 0xbf the one before it).  A write with nothing to
 //   act on is skipped.
-// A change between passes: u8 kind % 8: 7 every shot cleared, else the
-//   write of that kind, struck index 0, made straight on the object.
+// A change between passes: u8 kind % 9: 7 every shot cleared; 8 u8 object:
+//   a game wall_block is destroyed and a class derived from it, overriding
+//   hit only (which writes nothing), built in its storage at the same
+//   address with its centres, scale and flag, or back again; any other
+//   object is left alone; else the write of that kind, struck index 0,
+//   made straight on the object.
 // A float: u8 t; t < 0x80: (t - 64) / 4; t < 0x80 + odd values: an odd
 // value; else the next 4 bytes, little-endian, are its bits.
 #include <algorithm>
@@ -54,6 +59,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -109,8 +115,9 @@ enum class object_class {
 bool runs_script(object_class kind) { return kind < object_class::wall; }
 
 enum class write_kind { move, erase, append, rescale, grow, copy_bits, flip_collidable, kinds };
-// Between passes only: the eighth kind of change.
+// Between passes only: the eighth and ninth kinds of change.
 constexpr int clear_shots = static_cast<int>(write_kind::kinds);
+constexpr int rebuild_wall = clear_shots + 1;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float odd_values[] = {0.0f,   -0.0f,  std::numeric_limits<float>::denorm_min(),
@@ -268,11 +275,16 @@ int first_holding(glm::vec3 scale, const std::vector<glm::vec3>& centres, glm::v
 
 struct object_copy {
     object_class kind;
+    // A game wall rebuilt in place as a class whose hit is called.
+    bool rebuilt = false;
     bool collidable;
     glm::vec3 scale;
     std::vector<glm::vec3> centres;
     hit_script script;
 };
+
+// The real hit calls back into this file: a script's class or a rebuilt wall.
+bool calls_back(const object_copy& object) { return runs_script(object.kind) || object.rebuilt; }
 
 struct standing {
     bool on = false;
@@ -337,10 +349,14 @@ void plain_hit(plain_world& world, struck hit)
     }
 }
 
+class game_wall;
+
 // The real objects, by the same numbers as the copies.
 struct real_scene {
     std::vector<std::shared_ptr<void>> owned;
     std::vector<gameobject*> objects;
+    // Per object, the storage of a game wall; null for any other class.
+    std::vector<game_wall*> walls;
 };
 
 // Every shot's velocity in [from, to), every object, the fragments and the
@@ -404,7 +420,7 @@ std::optional<shot_hit> advance(lockstep& step)
         const std::optional<struck> hit = plain_strike(world, world.shots[step.next_shot]);
         if (!hit)
             continue;
-        if (runs_script(world.objects[hit->object].kind))
+        if (calls_back(world.objects[hit->object]))
             return shot_hit{step.next_shot, *hit};
         plain_hit(world, *hit);
         world.velocities[step.next_shot] = glm::vec3(0.0f);
@@ -486,11 +502,65 @@ T* own(real_scene& scene, Args&&... args)
     return object.get();
 }
 
-// A wall_block as the game makes it, exact type and all; held as a member,
-// since its destructor is not virtual.
-struct game_wall {
-    explicit game_wall(glm::vec3 size) : wall("cube.obj", "brick.jpg", size) {}
-    wall_block wall;
+// Built where a game wall stood: the same layout, and a hit the grid must
+// call, as the scan does.  It writes nothing.
+struct rebuilt_wall final : wall_block {
+    explicit rebuilt_wall(glm::vec3 size) : wall_block("cube.obj", "brick.jpg", size) {}
+    void hit(std::size_t index) override
+    {
+        if (running == nullptr)
+            std::abort();
+        const std::vector<gameobject*>& objects = running->scene.objects;
+        const auto at = std::find(objects.begin(), objects.end(), static_cast<gameobject*>(this));
+        step_to_real_hit(*running, {static_cast<std::size_t>(at - objects.begin()), index});
+    }
+};
+
+// A wall_block as the game makes it, exact type and all, in storage that
+// can hold a rebuilt_wall at the same address instead; its destructor is
+// not virtual, so the storage knows which it holds.
+class game_wall {
+public:
+    explicit game_wall(glm::vec3 size) { new (storage_) wall_block("cube.obj", "brick.jpg", size); }
+    ~game_wall() { destroy(); }
+    game_wall(const game_wall&) = delete;
+    game_wall& operator=(const game_wall&) = delete;
+
+    gameobject* object() { return std::launder(reinterpret_cast<wall_block*>(storage_)); }
+    // Destroys what the storage holds and builds the other class there,
+    // with the same boxes and flag.
+    void rebuild()
+    {
+        gameobject* const was = object();
+        const std::vector<glm::vec3> centres = was->locations;
+        const glm::vec3 scale = was->scale;
+        const bool collidable = was->collidable;
+        destroy();
+        rebuilt_ = !rebuilt_;
+        if (rebuilt_)
+            new (storage_) rebuilt_wall(scale);
+        else
+            new (storage_) wall_block("cube.obj", "brick.jpg", scale);
+        gameobject* const now = object();
+        if (now != was)
+            std::abort();  // the case this exists for is not built
+        now->locations = centres;
+        now->scale = scale;
+        now->collidable = collidable;
+    }
+
+private:
+    void destroy()
+    {
+        if (rebuilt_)
+            std::destroy_at(std::launder(reinterpret_cast<rebuilt_wall*>(storage_)));
+        else
+            // Qualified: the storage holds exactly a wall_block.
+            std::launder(reinterpret_cast<wall_block*>(storage_))->wall_block::~wall_block();
+    }
+
+    alignas(rebuilt_wall) std::byte storage_[sizeof(rebuilt_wall)];
+    bool rebuilt_ = false;
 };
 
 gameobject* make_object(std::size_t o, const object_copy& copy, real_scene& scene)
@@ -504,8 +574,11 @@ gameobject* make_object(std::size_t o, const object_copy& copy, real_scene& scen
         return own<fuzz_wall>(scene, o, copy.script, copy.scale);
     case object_class::derived_target:
         return own<fuzz_target>(scene, o, copy.script);
-    case object_class::wall:
-        return &own<game_wall>(scene, copy.scale)->wall;
+    case object_class::wall: {
+        game_wall* const wall = own<game_wall>(scene, copy.scale);
+        scene.walls[o] = wall;
+        return wall->object();
+    }
     default:
         return &targets;
     }
@@ -514,6 +587,7 @@ gameobject* make_object(std::size_t o, const object_copy& copy, real_scene& scen
 // The real objects, in scene order after the shots, as in the game.
 void make_scene(const plain_world& world, real_scene& scene)
 {
+    scene.walls.assign(world.objects.size(), nullptr);
     for (std::size_t o = 0; o < world.objects.size(); ++o) {
         const object_copy& copy = world.objects[o];
         gameobject* object = make_object(o, copy, scene);
@@ -629,7 +703,7 @@ std::int64_t read_list_budget(reader& in)
 // object, as a gameplay thread would, telling nobody.
 void change_between_passes(reader& in, plain_world& world, real_scene& scene)
 {
-    const int kind = in.byte() % (clear_shots + 1);
+    const int kind = in.byte() % (rebuild_wall + 1);
     if (kind == clear_shots) {
         world.shots.clear();
         world.velocities.clear();
@@ -638,6 +712,14 @@ void change_between_passes(reader& in, plain_world& world, real_scene& scene)
     }
     if (world.objects.empty())
         return;
+    if (kind == rebuild_wall) {
+        const std::size_t o = in.byte() % world.objects.size();
+        if (scene.walls[o] == nullptr)
+            return;
+        world.objects[o].rebuilt = !world.objects[o].rebuilt;
+        scene.walls[o]->rebuild();
+        return;
+    }
     const write w = read_write(in, static_cast<write_kind>(kind), world.objects.size());
     object_copy& copy = world.objects[w.object];
     apply(w, {copy.centres, copy.scale, copy.collidable}, 0);

@@ -6,7 +6,8 @@ face; hits that write before the struck instance, into other objects, into
 an object listed twice, several times at once, and that grow the struck
 object; the game's targets beside classes derived from the game's own;
 shots at rest; and scenes of several passes with changes between them, a
-removal met by an append, and a lowered lists' budget."""
+removal met by an append, a wall rebuilt in place as another class, and a
+lowered lists' budget."""
 import argparse
 import math
 import pathlib
@@ -17,7 +18,7 @@ ODD_VALUES = [0.0, "-0", "denorm", 1e-30, -1e-30, 2e-30, 1e20, -1e20, "max", "-m
 COLLIDABLE = 1
 BLOCK, ASKER, DERIVED_WALL, DERIVED_TARGET, WALL, TARGETS = range(6)
 SCRIPTED = (BLOCK, ASKER, DERIVED_WALL, DERIVED_TARGET)
-MOVE, ERASE, APPEND, SCALE, GROW, COPY, FLIP_COLLIDABLE, CLEAR_SHOTS = range(8)
+MOVE, ERASE, APPEND, SCALE, GROW, COPY, FLIP_COLLIDABLE, CLEAR_SHOTS, REBUILD = range(9)
 FLYING, AT_REST, NEGATIVE_ZERO_X, NEGATIVE_ZERO_Z = range(4)
 MAX_RUNS = 4
 
@@ -257,6 +258,16 @@ def changes_between_passes():
     return scene(objects, first, 0, passes)
 
 
+def wall_rebuilt_in_place():
+    """Shots resting in the bricks, struck every pass: after the wall is
+    rebuilt as a class whose hit must be called, at the same address, they
+    strike it there; then it is the game's wall again."""
+    resting = [(0, 0, 4, 4, 4), (0, 9, 4, 4, 4)]
+    rebuild = [bytes([REBUILD, 0])]
+    return scene([wall()], resting, 0, [(rebuild, [(0, 20, 4, 4, 4)]), (rebuild, [])],
+                 velocity=AT_REST)
+
+
 def past_the_lists_budget():
     """The bricks with room in the lists for eight of them: the rest are
     asked from the outside list; targets there are struck, retired and
@@ -278,7 +289,8 @@ def main():
                  hit_moves_an_earlier_instance, hit_erases_an_earlier_instance_and_appends,
                  hit_writes_other_objects, removing_object_listed_twice, targets_listed_twice,
                  hit_grows_the_struck_object, derived_classes_beside_the_games,
-                 removal_met_by_an_append, changes_between_passes, past_the_lists_budget):
+                 removal_met_by_an_append, changes_between_passes, wall_rebuilt_in_place,
+                 past_the_lists_budget):
         seeds[make.__name__] = make()
     seeds.update(shots_at_rest_in_the_wall())
     for name, data in seeds.items():

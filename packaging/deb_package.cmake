@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_CONTACT "fps-demo maintainers <maintainers@users.noreply.c-see
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small first-person 3D shooter with OpenGL 4.3")
 # CPack indents each line for the control file; lines stay under 80.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Walk a tiled arena with a brick wall and brick boxes, and shoot"
+  "Walk a tiled arena with a brick wall, a brick box and a monster box, and shoot"
   "fifty-three monkey-head targets before a turret does: each target hit"
   "bursts into a hundred pieces of debris.  Plain shots fly straight, and a"
   "heavier shot falls under gravity and bursts into two hundred."

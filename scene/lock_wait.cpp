@@ -21,11 +21,14 @@ void record_wait(lock_wait_record& record, std::int64_t waited_ns)
 
 lock_wait_guard::lock_wait_guard(std::mutex& lock, lock_wait_record& record) : lock_(lock)
 {
-    if (lock_.try_lock())
+    if (lock_.try_lock()) {
+        record.acquisitions.fetch_add(1, std::memory_order_relaxed);
         return;
+    }
     const wait_clock::time_point start = wait_clock::now();
     record.waiting.fetch_add(1);
     lock_.lock();
+    record.acquisitions.fetch_add(1, std::memory_order_relaxed);
     record.waiting.fetch_sub(1);
     const auto waited = wait_clock::now() - start;
     record_wait(record, std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());

@@ -25,6 +25,9 @@ struct lock_wait_record {
     std::atomic<int> waiting{0};
     // The longest blocked wait since someone last took the figure, in ns.
     std::atomic<std::int64_t> longest_wait_ns{0};
+    // Every acquisition through lock_wait_guard so far: a test tells by it
+    // how many times a holder took the lock, whoever won each race for it.
+    std::atomic<std::uint64_t> acquisitions{0};
 
     // The longest wait since the last call, and starts a new period.
     std::int64_t take_longest_wait_ns() { return longest_wait_ns.exchange(0); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 #include "scene/block_object.h"
 
@@ -178,7 +179,8 @@ bool broad_phase::lists_collidable_objects() const
     for (const gameobject* object : scene_objects) {
         if (!object->collidable)
             continue;
-        if (listed == objects_.size() || objects_[listed].object != object)
+        if (listed == objects_.size() || objects_[listed].object != object ||
+            objects_[listed].type != std::type_index(typeid(*object)))
             return false;
         ++listed;
     }
@@ -194,7 +196,8 @@ void broad_phase::index_collidable_objects()
             continue;
         // block_object's collision_index is final: its answer is the box scan.
         const bool boxes = dynamic_cast<block_object*>(object) != nullptr;
-        objects_.push_back({object, boxes, known_hit_effect(*object), glm::vec3(NAN), {}});
+        objects_.push_back({object, std::type_index(typeid(*object)), boxes,
+                            known_hit_effect(*object), glm::vec3(NAN), {}});
         self_answering_ = self_answering_ || !boxes;
     }
 }

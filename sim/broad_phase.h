@@ -16,9 +16,10 @@
 // list.  A box that holds no point
 // (a non-finite centre, a half extent that is not positive) is left out.
 //
-// Staleness: the copy is compared with every collidable object's live
-// locations, scale and collidable flag at the start of every pass with
-// shots, so any change made between passes is seen, whoever made it.
+// Staleness: the copy is compared with every collidable object's exact
+// class, live locations, scale and collidable flag at the start of every
+// pass with shots, so any change made between passes is seen, whoever made
+// it, an object built where one of another class stood included.
 // Within a pass, what a hit may change is told by the struck object's exact
 // class (sim/known_hits.h): a wall block's hit changes nothing and is not
 // even called; after a target's hit, that object's instances are compared
@@ -30,9 +31,18 @@
 //
 // Other threads: the game's one other writer of collidable boxes is the
 // player thread's spawn, which appends a target.  An append made during a
-// pass is seen at the next comparison: after the next target or unknown hit,
-// else at the next pass.  Until then shots are answered as if it landed
-// just after the pass, an order the lock order allows anyway.  Writes the
+// pass is seen at the next comparison that covers the targets: after the
+// next hit in that pass on a target or on an object of another class, else
+// at the next pass.  Shots looked up before that comparison are answered
+// without the new target, shots after it with it.  With no such hit, that
+// is as if it landed just after the pass.  After a target's hit, it is as
+// if it landed between that shot's lookup and its hit: an append at the
+// end cannot change the lookup's answer (a lower index of the same
+// object), and the hit's erase of an earlier instance leaves the same
+// instances before or after the append.  Both are moments when the
+// collision thread holds no target lock: orders the lock order allows.
+// After a hit of another class the new target counts from the next shot
+// on; whether that hit itself saw it depends on when it landed.  Writes the
 // game never makes behave the same way: a target erased or a wall block
 // moved by another thread during a pass is seen only at the next comparison
 // that covers it (the next pass for a wall block).  Until then a shot may
@@ -47,6 +57,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -100,6 +111,10 @@ public:
 private:
     struct indexed_object {
         gameobject* object;
+        // The object's exact class when indexed: an object built where
+        // another stood has the same address, and its class decides
+        // `boxes` and `effect`.
+        std::type_index type;
         // Box objects are gridded; any other collidable object is asked
         // through its own collision_index in its turn.
         bool boxes;
@@ -133,7 +148,8 @@ private:
     // differs; true then.
     bool copy_changed();
     // True when objects_ lists the collidable objects of scene_objects, in
-    // order; index_collidable_objects makes it so.
+    // order, each of the class it was indexed with;
+    // index_collidable_objects makes it so.
     bool lists_collidable_objects() const;
     void index_collidable_objects();
     // Copies the object's boxes when they differ from the copy; true then.

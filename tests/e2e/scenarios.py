@@ -923,10 +923,16 @@ def stats_line(ctx):
     In flight is not fired: three plain shots and then an exploding one
     make four in flight, 203 while the exploding one's burst flies, and
     three again once the burst is spent.  Every line must count a number
-    that can be in flight, and one must count three after one counted more.
+    that can be in flight.  The shots are fired half a period after a line,
+    so a line falls inside the burst's second: after one counts four, one
+    must count 203, printed no sooner than the exploding shot's lifetime
+    after the click (the next line comes half a period after it, so a burst
+    that early shows), before any counts three again.
     The period: no more lines than whole seconds since the game started,
-    and a new line within three frames drawn after a second has passed
-    since the last one was read.
+    no two lines less than a second apart (each timed between the last
+    read of the output without it and the first with it), and a new line
+    within three frames drawn after a second has passed since the last one
+    was read.
 
     The turret's shots count too: the lines are judged only as read
     before the turret can fire, and a game too slow to show the count
@@ -946,6 +952,13 @@ IN_FLIGHT = set(range(PLAIN_SHOTS + 2)) | {PLAIN_SHOTS + BURST_SHOTS}
 # first of them ends past the period, and the line is printed before the
 # next one is drawn.
 LINE_DUE_FRAMES = 3
+# The exploding shot's lifetime: 1000 steps of the 1 ms object movement
+# loop.  The loop can run a little ahead of its rate after falling behind.
+EXPLODING_SHOT_SECONDS = 1.0
+LOOP_AHEAD_FRACTION = 0.05
+# Two lines are printed a period apart to the game's clock, each a little
+# after it reads the clock (it counts the shots under their lock first).
+PRINT_SLACK = 0.02
 
 
 class StatsLines:
@@ -955,6 +968,10 @@ class StatsLines:
     def __init__(self, session):
         self.session = session
         self.shots = []
+        # Per line, the span it was printed in: after the last read of the
+        # output that did not show it began, by the end of the first that did.
+        self.printed = []
+        self.last_read_began = session.started_at
         # The first line comes a period after the render loop begins, which
         # is before the first frame showed.
         self.due = time.monotonic() + STATS_PERIOD
@@ -965,7 +982,13 @@ class StatsLines:
         began = time.monotonic()
         self.session.wait_frames(1)
         now = time.monotonic()
-        shots = [int(count) for count, _ in STATS_LINE.findall(self.session.game.stdout())]
+        out = self.session.game.stdout()
+        read_ended = time.monotonic()
+        shots = [int(count) for count, _ in STATS_LINE.findall(out)]
+        for _ in shots[len(self.shots):]:
+            self.printed.append((self.last_read_began, read_ended))
+            self.check_period(len(self.printed) - 1)
+        self.last_read_began = now
         allowed = int((now - self.session.started_at) / STATS_PERIOD)
         check(len(shots) <= allowed,
               f"{len(shots)} statistics lines {now - self.session.started_at:.2f} s after the "
@@ -984,6 +1007,21 @@ class StatsLines:
                   f"{sorted(IN_FLIGHT)} can be")
         self.shots = shots
         return shots
+
+    def check_period(self, line):
+        """The line came no sooner than a period after the one before it:
+        the longest the two can lie apart is from the earliest the first
+        can have been printed to the latest the second can."""
+        if line == 0:
+            return
+        longest = self.printed[line][1] - self.printed[line - 1][0]
+        check(longest >= STATS_PERIOD - PRINT_SLACK,
+              f"statistics lines {line} and {line + 1} were printed at most {longest:.3f} s "
+              f"apart: shorter than the period of {STATS_PERIOD} s")
+
+    def printed_by(self, line):
+        """The latest the line can have been printed."""
+        return self.printed[line][1]
 
 
 def stats_line_before_the_turret(ctx, number):
@@ -1011,8 +1049,14 @@ def stats_line_before_the_turret(ctx, number):
             return False
         check(all(count == 0 for count in early), "shots counted before any was fired")
         fired_after = len(early)
+        # Half a period after the line: the burst's second then holds a line.
+        half_way = time.monotonic() + STATS_PERIOD / 2
+        while time.monotonic() < half_way:
+            if lines_before_turret() is None:
+                return False
         for _ in range(PLAIN_SHOTS):
             s.click(1)
+        exploding_clicked = time.monotonic()
         s.click(3)
 
         def fell_back():
@@ -1021,8 +1065,20 @@ def stats_line_before_the_turret(ctx, number):
                 return "late"
             after = shots[fired_after:]
             more = next((i for i, count in enumerate(after) if count > PLAIN_SHOTS), None)
-            back = more is not None and PLAIN_SHOTS in after[more:]
-            return "counted" if back else None
+            if more is None or PLAIN_SHOTS not in after[more:]:
+                return None
+            back = more + after[more:].index(PLAIN_SHOTS)
+            burst = next((i for i in range(more, back)
+                          if after[i] == PLAIN_SHOTS + BURST_SHOTS), None)
+            check(burst is not None,
+                  f"lines counted {after[more:back + 1]} shots in flight from the first count "
+                  f"past {PLAIN_SHOTS} back to {PLAIN_SHOTS}, none "
+                  f"{PLAIN_SHOTS + BURST_SHOTS}: the exploding shot never burst")
+            burst_after = lines.printed_by(fired_after + burst) - exploding_clicked
+            check(burst_after >= EXPLODING_SHOT_SECONDS * (1.0 - LOOP_AHEAD_FRACTION),
+                  f"a line counted the burst by {burst_after:.2f} s after the exploding shot "
+                  f"was fired: sooner than its lifetime of {EXPLODING_SHOT_SECONDS} s")
+            return "counted"
 
         verdict = wait_for(f"a line counting {PLAIN_SHOTS} shots after one counting more",
                            fell_back)

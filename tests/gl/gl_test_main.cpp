@@ -1,6 +1,8 @@
-// gl_test_main.cpp - runs the GL tests inside one shared hidden window.
+// gl_test_main.cpp - runs the GL tests inside one shared hidden window,
+// each under a watchdog that fails it if it hangs.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -8,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "gl_fixture.h"
+#include "test_watchdog.h"
 
 namespace {
+
+// Each GL test takes well under a second, under the sanitizers a few: one
+// still running after this long has hung.
+constexpr std::chrono::seconds test_time_limit{60};
 
 // Mesa unloads its driver when the context goes at exit, and LeakSanitizer
 // then reports the driver's still-reachable allocations as leaks because it
@@ -39,5 +46,10 @@ int main(int argc, char** argv)
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     pin_mesa_driver();
     testing::AddGlobalTestEnvironment(new gl_environment);
-    return RUN_ALL_TESTS();
+    test_watchdog watchdog(test_time_limit);
+    testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(&watchdog);
+    const int result = RUN_ALL_TESTS();
+    listeners.Release(&watchdog);
+    return result;
 }

@@ -1,8 +1,13 @@
 // grid_hit_writes_test.cpp - hits that write where the game's own never do:
 // before the struck instance, into another collidable object, into an
-// object listed twice.  Within one pass the grid must strike what the plain
-// scan strikes, shot by shot, whatever the hit wrote.
+// object listed twice; and, between passes, an object of another class
+// built where a wall stood.  The grid must strike what the plain scan
+// strikes, shot by shot, whatever was written.
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -216,6 +221,50 @@ TEST_F(grid_hit_writes, a_wall_class_that_overrides_hit_is_struck_as_the_scan_st
     const std::vector<std::size_t> scanned = sliding_wall_hits(collision_detection_scan_pass);
     EXPECT_EQ(scanned, (std::vector<std::size_t>{0, 0, 0, 1}));
     EXPECT_EQ(sliding_wall_hits(collision_detection_pass), scanned);
+}
+
+// A wall class that only counts its hits, with no member of its own: built
+// in a game wall's storage, it lays out as the wall did.
+std::vector<std::size_t> rebuilt_wall_hits;
+
+struct counting_wall : wall_block {
+    counting_wall() : wall_block("cube.obj", "brick.jpg", glm::vec3(2.0f)) {}
+    void hit(std::size_t index) override { rebuilt_wall_hits.push_back(index); }
+};
+
+// A pass strikes a game wall with a shot that comes to rest in it; then the
+// wall is destroyed and a counting wall built in its storage, at the same
+// address, and a second pass strikes it with the same shot.  The hits the
+// counting wall saw; null when the two do not share an address.
+std::optional<std::vector<std::size_t>> hits_on_a_wall_rebuilt_in_place(void (*pass)())
+{
+    reset_game_state();
+    rebuilt_wall_hits.clear();
+    alignas(counting_wall) std::byte storage[sizeof(counting_wall)];
+    auto* const wall = new (storage) wall_block("cube.obj", "brick.jpg", glm::vec3(2.0f));
+    gameobject* const was = wall;
+    wall->locations = {p0};
+    scene_objects = {&projectiles, wall};
+    projectiles.add_shot(p0, glm::vec3(0.0f), 1000.0f, false);
+    pass();
+    std::destroy_at(wall);
+    auto* const rebuilt = new (storage) counting_wall;
+    gameobject* const now = rebuilt;
+    rebuilt->locations = {p0};
+    pass();
+    reset_game_state();
+    std::destroy_at(rebuilt);
+    if (now != was)
+        return std::nullopt;
+    return rebuilt_wall_hits;
+}
+
+TEST_F(grid_hit_writes, an_object_built_where_a_wall_stood_is_struck_as_its_own_class)
+{
+    const auto scanned = hits_on_a_wall_rebuilt_in_place(collision_detection_scan_pass);
+    ASSERT_TRUE(scanned.has_value()) << "the rebuilt wall does not share the old one's address";
+    EXPECT_EQ(*scanned, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(hits_on_a_wall_rebuilt_in_place(collision_detection_pass), scanned);
 }
 
 }  // namespace

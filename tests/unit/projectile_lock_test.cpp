@@ -5,10 +5,19 @@
 // thread does; the test thread holds the lock first, lets the mover queue
 // for it, then takes it back as soon as it can and looks at the shots.
 // Every step waits for something the other thread did (the lock held or
-// queued for), never for a time.  A look that lands between the sweeps
-// finds spent shots still in place; under ThreadSanitizer a second sweep
-// run without the lock is reported as a race with that look.
+// queued for), never for a time.
+//
+// A move that lets go between its sweeps and at once takes the lock again
+// usually wins the race back, so a look rarely lands between them.  Every
+// acquisition through lock_wait_guard is counted, though, and the move must
+// make exactly one: that catches a retake through the guard every time.
+// A retake that bypasses the guard (lock.unlock() then lock.lock()), which
+// the locking rule forbids, is not counted: only a look that lands between
+// the sweeps catches it, finding spent shots still in place, and under
+// ThreadSanitizer a second sweep run without the lock is reported as a
+// race with that look.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -62,6 +71,9 @@ TEST_F(projectile_lock, a_move_is_seen_whole_or_not_at_all_by_another_holder_of_
     while (projectiles.lock_waits.waiting.load() == 0 && !moved.load())
         std::this_thread::yield();
     ASSERT_FALSE(moved.load()) << "the move ran while another thread held the projectiles' lock";
+    // Only the mover goes through the guard from here on: this thread's own
+    // holds are plain.
+    const std::uint64_t taken_before = projectiles.lock_waits.acquisitions.load();
     held.unlock();
 
     // Back to the lock: free with the mover still queued, it is not the
@@ -80,7 +92,10 @@ TEST_F(projectile_lock, a_move_is_seen_whole_or_not_at_all_by_another_holder_of_
     const look seen = look_at_shots();
     held.unlock();
     mover.join();
+    const std::uint64_t taken_by_move = projectiles.lock_waits.acquisitions.load() - taken_before;
 
+    EXPECT_EQ(taken_by_move, 1u) << "the move took the projectiles' lock " << taken_by_move
+                                 << " times: it let go of it between its sweeps";
     EXPECT_TRUE(seen.arrays_in_step) << "the four arrays of the shots differ in length";
     EXPECT_EQ(seen.spent, 0u) << "found " << seen.spent << " spent shots of " << seen.shots
                               << " in place: the move let go of the lock between its sweeps";
