@@ -438,11 +438,33 @@ COMMANDS = [
               "ctest --preset tsan --parallel 2 --label-regex tsan --no-tests=ignore")),
 ]
 
+LIST_ITEM = re.compile(r"^\s*(?:[-*+]|\d+\.)\s")
 # Lines of a code block that show output, not a command.
 SHOWN_OUTPUT = re.compile(r"^stats fps=")
 
 
 # -- coverage ------------------------------------------------------------------
+
+def code_block_lines(text):
+    """The lines of the page's indented code blocks, as Markdown reads them:
+    a block opens after a blank line, outside a list, whose indented lines
+    continue its items instead."""
+    fenced = in_code = in_list = False
+    after_blank = True
+    for line in text.splitlines():
+        fenced = fenced != line.startswith("```")
+        if not line.strip():
+            after_blank = True
+            continue
+        m = CODE_LINE.match(line)
+        if m and not fenced and (in_code or (after_blank and not in_list)):
+            in_code = True
+            yield m.group(1)
+        elif not m:
+            in_code = False
+            in_list = bool(LIST_ITEM.match(line)) or (in_list and not after_blank)
+        after_blank = False
+
 
 def shown_commands(source):
     """(page, normalised line) of every line of an indented code block, and
@@ -452,12 +474,9 @@ def shown_commands(source):
         name = os.path.relpath(page, source)
         with open(page) as f:
             text = f.read()
-        fenced = False
-        for line in text.splitlines():
-            fenced = fenced != line.startswith("```")
-            m = CODE_LINE.match(line)
-            if m and not fenced and not SHOWN_OUTPUT.match(m.group(1)):
-                lines.append((name, normal(m.group(1))))
+        for line in code_block_lines(text):
+            if not SHOWN_OUTPUT.match(line):
+                lines.append((name, normal(line)))
         for path, sourced in pages_scan.named_paths(text).items():
             if pages_scan.kind_of(path, sourced) in ("script", "program", "game"):
                 programs.append((name, path))
