@@ -31,7 +31,6 @@ import argparse
 import glob
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -203,13 +202,40 @@ def check_desktop_files(prefix):
     launchable = component.findtext("launchable[@type='desktop-id']")
     check(launchable == os.path.basename(DESKTOP_ENTRY),
           f"the AppStream data launches {launchable!r}, not the installed menu entry")
-    log("menu entry, icon and AppStream data: valid, one id")
+    # Software centres hide a game without a content rating; the validator
+    # does not ask for one.
+    check(component.find("content_rating[@type='oars-1.1']/content_attribute") is not None,
+          "the AppStream data has no OARS content rating")
+    log("menu entry, icon and AppStream data: valid, one id, rated")
+
+
+def exec_words(value):
+    """Exec's words as the desktop entry format splits them: spaces part
+    words, except inside double quotes, where a backslash takes the next
+    character as it is."""
+    words, word, quoted, escaped = [], None, False, False
+    for char in value:
+        if escaped:
+            word, escaped = word + char, False
+        elif quoted and char == "\\":
+            escaped = True
+        elif char == '"':
+            word, quoted = word or "", not quoted
+        elif char == " " and not quoted:
+            if word is not None:
+                words.append(word)
+            word = None
+        else:
+            word = (word or "") + char
+    check(not quoted and not escaped, f"the menu entry's Exec has an open quote: {value!r}")
+    return words + ([word] if word is not None else [])
 
 
 def menu_command(prefix):
-    """The menu entry's Exec as a menu splits it, field codes dropped."""
-    words = [word for word in shlex.split(desktop_value(prefix, "Exec").replace("\\\\", "\\"))
-             if not FIELD_CODE.match(word)]
+    """The menu entry's Exec as a menu runs it: the value's own escapes
+    undone, split, field codes dropped."""
+    value = desktop_value(prefix, "Exec").replace("\\\\", "\\")
+    words = [word for word in exec_words(value) if not FIELD_CODE.match(word)]
     check(len(words) == 1, f"the menu entry's Exec is not one command: {words!r}")
     return words[0].replace("%%", "%")
 
