@@ -244,6 +244,9 @@ def play_menu_entry(prefix, work, name, path):
     """The menu entry's Exec, started with the menu's PATH, plays."""
     command = menu_command(prefix)
     log(f"{name}: the menu entry's Exec is {command!r}, PATH={path}")
+    check(shutil.which(command, path=path) is not None,
+          f"{name}: the menu entry's Exec {command!r} is no program a menu finds with "
+          f"PATH={path}")
     play(command, work, name, {"PATH": path})
 
 
