@@ -1,6 +1,7 @@
 # deb_package.cmake - CPack's settings for the game's Debian package,
 # fps-demo: section games, its dependencies read from the shared libraries
-# the program links (dpkg-shlibdeps), the program stripped.
+# the program links (dpkg-shlibdeps), the program stripped.  CPack makes
+# nothing else: its source archive is refused (cpack_generator_check.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fps-demo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -25,5 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 
-# cpack --preset default writes the package into build/.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator_check.cmake)
+
+# scripts/build_deb.sh runs cpack --preset deb, which writes the package
+# into build-deb/.
 include(CPack)

@@ -28,8 +28,9 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the hold trace: perf with its probes
   linux-perf
-  # the .deb: its checks (the package is built by CPack, dpkg-dev is in build-essential)
-  lintian desktop-file-utils
+  # the .deb and the install stage's checks: lintian, the menu entry, the
+  # AppStream data (the package is built by CPack, dpkg-dev is in build-essential)
+  lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -8,11 +8,18 @@ work_dir.py): an empty value, the current directory and any other
 existing directory are refused with status 2 before anything is touched.
 
 Builds the Debian package with scripts/build_deb.sh and requires lintian
-to report no error and no warning on it.  Then installs the game twice:
+(--pedantic) to report no error, no warning, no pedantic note and no
+hardening tag on it.  Then installs the game twice:
 
 - with cmake --install into a scratch prefix, which is then moved, so
-  nothing may depend on where it was installed;
+  nothing but the menu entry may depend on where it was installed;
 - as root (unless --no-deb), the package with dpkg -i.
+
+Each time the menu entry, the AppStream data and the icon must pass
+desktop-file-validate and appstreamcli validate and name each other by
+the one software-centre id, and the menu entry's Exec, started as a menu
+would with a bare PATH, must open the game's window and close with 0
+(under the prefix before it is moved: that Exec names the install path).
 
 Each time, from an empty directory of its own and in a private Xvfb, the
 installed launcher must open the game's window, print exactly the game's
@@ -31,6 +38,7 @@ import re
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 here = os.path.dirname(os.path.abspath(__file__))
 repo = os.path.dirname(os.path.dirname(here))
@@ -47,8 +55,16 @@ ASSETS = os.path.join(repo, "assets")
 LAUNCHER = os.path.join("games", PACKAGE)
 DATA_DIR = os.path.join("share", "games", PACKAGE)
 PROGRAM = os.path.join("lib", "games", PACKAGE, "fps_demo")
-DESKTOP_ENTRY = os.path.join("share", "applications", PACKAGE + ".desktop")
-ICON = os.path.join("share", "icons", "hicolor", "128x128", "apps", PACKAGE + ".png")
+APP_ID = "io.github.fps_demo.fps_demo"
+DESKTOP_ENTRY = os.path.join("share", "applications", APP_ID + ".desktop")
+ICON = os.path.join("share", "icons", "hicolor", "128x128", "apps", APP_ID + ".png")
+METAINFO = os.path.join("share", "metainfo", APP_ID + ".metainfo.xml")
+# A menu's PATH without the user's own directories.  Debian's sessions add
+# /usr/games, where the package's plain Exec=fps-demo is found.
+MENU_PATH = "/usr/bin:/bin"
+DEBIAN_MENU_PATH = MENU_PATH + ":/usr/games"
+# Exec's field codes (a file, a URL, the icon, ...) a menu fills in or drops.
+FIELD_CODE = re.compile(r"^%[fFuUdDnNickvm]$")
 OPEN_LIMIT = 60.0
 CLOSE_LIMIT = 30.0
 REFUSAL_LIMIT = 30.0
@@ -77,22 +93,24 @@ def build_package():
 
 
 def check_lintian(deb):
-    result = subprocess.run(["lintian", deb], capture_output=True, text=True)
-    complaints = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    result = subprocess.run(["lintian", "--pedantic", "-I", deb], capture_output=True, text=True)
+    complaints = [line for line in result.stdout.splitlines()
+                  if re.match(r"[EWP]: ", line) or " hardening-" in line]
     check(not complaints, "lintian reports:\n" + "\n".join(complaints))
     check(result.returncode == 0, f"lintian ended with status {result.returncode}: "
           f"{result.stderr[-1000:]}")
-    log("lintian: no error, no warning")
+    log("lintian --pedantic: no error, no warning, no pedantic note, no hardening tag")
 
 
-def play(launcher, work, name):
+def play(launcher, work, name, extra_env=None):
     """The installed launcher, started from an empty directory of its own,
     opens the game's window, prints the game's start-up text and closes
     with status 0 on request."""
     elsewhere = os.path.join(work, name)
     os.makedirs(elsewhere)
     server = XServer(os.path.join(work, name + "-xvfb.log")).start()
-    session = Session(Game(launcher, elsewhere), server, os.path.join(work, name + "-shots"))
+    session = Session(Game(launcher, elsewhere, extra_env), server,
+                      os.path.join(work, name + "-shots"))
     try:
         session.open(timeout=OPEN_LIMIT)
         code = session.close(timeout=CLOSE_LIMIT)
@@ -156,10 +174,85 @@ def check_refusals(prefix, work):
         log(f"refused: {what}")
 
 
+def desktop_value(prefix, key):
+    """A key of the menu entry's [Desktop Entry] group."""
+    group = None
+    with open(os.path.join(prefix, DESKTOP_ENTRY)) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and line.startswith(key + "="):
+                return line[len(key) + 1:]
+    check(False, f"the menu entry has no {key}")
+
+
 def check_desktop_files(prefix):
+    """The menu entry, the icon and the AppStream data: valid, and tied
+    together by the one id."""
     run(["desktop-file-validate", os.path.join(prefix, DESKTOP_ENTRY)])
     size = run(["identify", "-format", "%m %w %h", os.path.join(prefix, ICON)]).stdout
     check(size == "PNG 128 128", f"the icon is {size!r}, expected a 128 x 128 PNG")
+    icon = desktop_value(prefix, "Icon")
+    check(icon == APP_ID, f"the menu entry's Icon is {icon!r}, expected {APP_ID!r}")
+    metainfo = os.path.join(prefix, METAINFO)
+    result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
+                            capture_output=True, text=True)
+    complaints = [line for line in result.stdout.splitlines() if re.match(r"[EWP]: ", line)]
+    check(result.returncode == 0 and not complaints,
+          f"appstreamcli validate (status {result.returncode}):\n{result.stdout[-2000:]}")
+    component = ElementTree.parse(metainfo).getroot()
+    check(component.findtext("id") == APP_ID,
+          f"the AppStream id is {component.findtext('id')!r}, expected {APP_ID!r}")
+    launchable = component.findtext("launchable[@type='desktop-id']")
+    check(launchable == os.path.basename(DESKTOP_ENTRY),
+          f"the AppStream data launches {launchable!r}, not the installed menu entry")
+    # Software centres hide a game without a content rating; the validator
+    # does not ask for one.
+    check(component.find("content_rating[@type='oars-1.1']/content_attribute") is not None,
+          "the AppStream data has no OARS content rating")
+    log("menu entry, icon and AppStream data: valid, one id, rated")
+
+
+def exec_words(value):
+    """Exec's words as the desktop entry format splits them: spaces part
+    words, except inside double quotes, where a backslash takes the next
+    character as it is."""
+    words, word, quoted, escaped = [], None, False, False
+    for char in value:
+        if escaped:
+            word, escaped = word + char, False
+        elif quoted and char == "\\":
+            escaped = True
+        elif char == '"':
+            word, quoted = word or "", not quoted
+        elif char == " " and not quoted:
+            if word is not None:
+                words.append(word)
+            word = None
+        else:
+            word = (word or "") + char
+    check(not quoted and not escaped, f"the menu entry's Exec has an open quote: {value!r}")
+    return words + ([word] if word is not None else [])
+
+
+def menu_command(prefix):
+    """The menu entry's Exec as a menu runs it: the value's own escapes
+    undone, split, field codes dropped."""
+    value = desktop_value(prefix, "Exec").replace("\\\\", "\\")
+    words = [word for word in exec_words(value) if not FIELD_CODE.match(word)]
+    check(len(words) == 1, f"the menu entry's Exec is not one command: {words!r}")
+    return words[0].replace("%%", "%")
+
+
+def play_menu_entry(prefix, work, name, path):
+    """The menu entry's Exec, started with the menu's PATH, plays."""
+    command = menu_command(prefix)
+    log(f"{name}: the menu entry's Exec is {command!r}, PATH={path}")
+    check(shutil.which(command, path=path) is not None,
+          f"{name}: the menu entry's Exec {command!r} is no program a menu finds with "
+          f"PATH={path}")
+    play(command, work, name, {"PATH": path})
 
 
 def files_left(prefix):
@@ -173,8 +266,9 @@ def prefix_round(work):
     run(["cmake", "--install", os.path.join(repo, "build"), "--prefix", staged])
     with open(os.path.join(repo, "build", "install_manifest.txt")) as f:
         manifest = [prefix + path[len(staged):] for path in f.read().split()]
+    check_desktop_files(staged)
+    play_menu_entry(staged, work, "menu-from-prefix", MENU_PATH)
     os.rename(staged, prefix)
-    check_desktop_files(prefix)
     # Started through a link from elsewhere, as from a directory on $PATH.
     link = os.path.join(work, "bin", PACKAGE)
     os.makedirs(os.path.dirname(link))
@@ -232,6 +326,8 @@ def deb_round(deb, work):
         run(["dpkg", "-i", deb], env=env)
         check(installed(), f"dpkg -i left {PACKAGE} not installed")
         play(os.path.join("/usr", LAUNCHER), work, "from-package")
+        check_desktop_files("/usr")
+        play_menu_entry("/usr", work, "menu-from-package", DEBIAN_MENU_PATH)
     finally:
         if installed():
             run(["dpkg", "--purge", PACKAGE], env=env)

@@ -156,6 +156,14 @@ TABLE = {
         (["now"], ["now"]),
         ([""], ["unrecognized argument"]),
     ], ()),
+    "scripts/make_source_tarball.sh": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        ([""], ["unrecognized argument"]),
+    ], ()),
+    "tests/tools/check_source_tarball.sh": ("script", HELP, [
+        (["--bogus"], ["--bogus"]),
+        ([""], ["unrecognized argument"]),
+    ], ()),
 }
 
 
