@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The source release as a user without git gets it: the tarball holds
-# exactly the files git tracks, under one folder, and builds and passes the
-# unit tests unpacked in a fresh folder, with git hidden.  Deletes only the
+# exactly the files git tracks, under one folder, and builds and passes
+# every test scripts/run_tests.sh runs, unpacked in a fresh folder, with
+# git hidden.  Deletes only the
 # folder it made.  Run by .ci/run.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -11,8 +12,8 @@ source "$repo/scripts/arguments.sh"
 USAGE="usage: tests/tools/check_source_tarball.sh [-h]"
 HELP="Makes the source tarball (scripts/make_source_tarball.sh), requires it to hold
 exactly the files git tracks under one folder, then unpacks it in a new
-temporary folder and runs scripts/run_tests.sh -L unit there with git hidden
-from PATH.  Removes that folder afterwards."
+temporary folder and runs scripts/run_tests.sh there with git hidden from
+PATH.  Removes that folder afterwards."
 no_arguments "$@"
 
 fail() {
@@ -39,8 +40,8 @@ printf '#!/bin/sh\necho "git $*" >>"%s"\necho "git is hidden here" >&2\nexit 127
 chmod +x "$work/no-git/git"
 tar -xzf "$tarball" -C "$work"
 cd "$work/$top"
-PATH="$work/no-git:$PATH" scripts/run_tests.sh -L unit
+PATH="$work/no-git:$PATH" scripts/run_tests.sh
 if [[ -s "$work/git-calls.log" ]]; then
   fail "the build or the tests called git: $(cat "$work/git-calls.log")"
 fi
-echo "the source tarball built and passed its unit tests without git"
+echo "the source tarball built and passed its tests without git"

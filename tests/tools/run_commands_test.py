@@ -241,12 +241,35 @@ def build_deb(ctx):
     out = run_ok([os.path.join(ctx.source, "scripts", "build_deb.sh")], ctx.source, [],
                  timeout=GAME_TIMEOUT)
     deb = out.strip().splitlines()[-1]
-    check(re.fullmatch(re.escape(ctx.build) + r"/fps-demo_[\w.+~-]+_\w+\.deb", deb),
-          f"the last line is not the package's path in the build folder: {deb!r}")
+    package_build = os.path.join(ctx.source, "build-deb")
+    check(re.fullmatch(re.escape(package_build) + r"/fps-demo_[\w.+~-]+_\w+\.deb", deb),
+          f"the last line is not the package's path in {package_build}: {deb!r}")
     _, fields, _ = run(["dpkg-deb", "-f", deb, "Package"], ctx.work)
     check(fields.strip() == "fps-demo", f"{deb} is not the fps-demo package: {fields!r}")
     print(f"build_deb.sh packed {deb}")
     return deb
+
+
+def source_tarball(ctx):
+    """The release tarball: one top folder named for the version, the
+    project's own files in it, nothing of a build or of git."""
+    need(os.path.isdir(os.path.join(ctx.source, ".git")),
+         "packs what git tracks, and this source tree is no git checkout (a source release?)")
+    out = run_ok([os.path.join(ctx.source, "scripts", "make_source_tarball.sh")], ctx.source, [])
+    tarball = out.strip().splitlines()[-1]
+    top = re.fullmatch(re.escape(os.path.join(ctx.source, "build")) +
+                       r"/(fps-demo-\d+\.\d+\.\d+)\.tar\.gz", tarball)
+    check(top, f"the last line is not the tarball's path in build/: {tarball!r}")
+    _, listing, _ = run(["tar", "-tzf", tarball], ctx.work)
+    names = listing.split()
+    outside = [n for n in names if not n.startswith(top.group(1) + "/")]
+    check(names and not outside, f"entries outside {top.group(1)}/: {outside[:5]}")
+    inside = {n[len(top.group(1)) + 1:] for n in names}
+    missing = {"CMakeLists.txt", "LICENSE", "README.md", "scripts/run_tests.sh"} - inside
+    check(not missing, f"the tarball lacks {sorted(missing)}")
+    stray = [n for n in inside if n.split("/")[0] in ("build", "build-deb", "build-asan", ".git")]
+    check(not stray, f"the tarball holds build or git files: {stray[:5]}")
+    print(f"make_source_tarball.sh packed {len(inside)} entries under {top.group(1)}/")
 
 
 def installed_package():
@@ -398,7 +421,8 @@ COMMANDS = [
                         "scripts/run_tests.sh -R e2e_burst_shot", "scripts/run_tests.sh -L e2e"],
           # Tests themselves: run_tests.sh runs them through ctest.
           ["tests/tools/command_line_test.py", "tests/tools/documented_commands_test.py",
-           "tests/tools/run_commands_test.py", "tests/e2e/run_scenario.py"], "commands", "build",
+           "tests/tools/run_commands_test.py", "tests/tools/version_test.py",
+           "tests/e2e/run_scenario.py"], "commands", "build",
           run_tests),
     Entry("stats_game", ["cmake --build --preset default --parallel 2",
                          "cd build/run && ./fps_demo_stats"], ["build/run/fps_demo_stats"],
@@ -413,7 +437,9 @@ COMMANDS = [
     Entry("fuzz", ["scripts/fuzz.sh 60", "scripts/fuzz.sh 3600 -fork=4"], [], "commands",
           "build", fuzz),
     Entry("build_deb", ["scripts/build_deb.sh"], [], "commands", "build", build_deb),
-    Entry("package", ["sudo apt install ./build/fps-demo_*.deb", "/usr/games/fps-demo",
+    Entry("source_tarball", ["scripts/make_source_tarball.sh"], [], "tools", "build",
+          source_tarball),
+    Entry("package", ["sudo apt install ./build-deb/fps-demo_*.deb", "/usr/games/fps-demo",
                      ], [], "commands", "build", package_round),
     Entry("prefix_install", ["cmake --install build --prefix ~/.local",
                              "~/.local/games/fps-demo", "xargs rm < build/install_manifest.txt"],
@@ -423,6 +449,8 @@ COMMANDS = [
     Entry("run_game", [], ["scripts/run_game.sh", "tests/e2e/check_game_window.py"], "commands",
           "build", game_window),
     Entry("asan_game", list(ASAN_LINES), [], "commands", "build-asan", asan_game),
+    Entry("check_source_tarball", [], ["tests/tools/check_source_tarball.sh"], "tools", "build",
+          in_ci("tests/tools/check_source_tarball.sh")),
     Entry("check_install", [], ["tests/e2e/check_install.py"], "tools", "build",
           in_ci("tests/e2e/check_install.py --work build/check_install")),
     Entry("soak", ["ctest --preset default -L soak"], ["tests/e2e/soak.py"], "tools", "build",
