@@ -193,7 +193,7 @@ int run_game(stats_output stats)
     glfwTerminate();
     free_shader_buffer();
     if (const int signal = stop_signal_received(); signal != 0) {
-        std::puts(stop_signal_text(signal));
+        std::puts(stop_signal_text(signal).c_str());
         end_by_signal(signal);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -37,18 +38,10 @@ void catch_stop_signals()
 
 int stop_signal_received() { return received.load(); }
 
-const char* stop_signal_text(int signal)
+std::string stop_signal_text(int signal)
 {
-    switch (signal) {
-    case SIGINT:
-        return "Closing on SIGINT";
-    case SIGTERM:
-        return "Closing on SIGTERM";
-    case SIGHUP:
-        return "Closing on SIGHUP";
-    default:
-        return "Closing on a signal";
-    }
+    const char* name = sigabbrev_np(signal);
+    return std::string("Closing on ") + (name != nullptr ? std::string("SIG") + name : "a signal");
 }
 
 void end_by_signal(int signal)

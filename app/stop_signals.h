@@ -11,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <string>
 
 inline constexpr std::array<int, 3> stop_signal_numbers = {SIGINT, SIGTERM, SIGHUP};
 
@@ -19,7 +20,7 @@ void catch_stop_signals();
 // The first stop signal received, or 0.
 int stop_signal_received();
 // The plain console line of a close on `signal`: "Closing on SIGTERM".
-const char* stop_signal_text(int signal);
+std::string stop_signal_text(int signal);
 // After the game has closed: ends the process by `signal` as its default
 // action would.
 [[noreturn]] void end_by_signal(int signal);

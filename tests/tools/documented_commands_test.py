@@ -48,11 +48,12 @@ SCRIPT_ENDINGS = (".sh", ".py")
 GAME_FOLDER = "build/run/"
 
 
-def make_stubs(folder):
-    """Stand-ins for the build and install tools that log every call."""
+def make_stubs(folder, tools=STUBBED):
+    """Stand-ins for the build and install tools (or those given) that log
+    every call and fail."""
     os.makedirs(folder)
     log = os.path.join(folder, "calls.log")
-    for tool in STUBBED:
+    for tool in tools:
         path = os.path.join(folder, tool)
         with open(path, "w") as f:
             f.write(f'#!/bin/sh\necho "{tool} $*" >>"{log}"\nexit 1\n')

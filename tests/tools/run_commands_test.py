@@ -348,13 +348,7 @@ def game_window(ctx):
 def install_deps(ctx):
     """Everything is installed already here: apt must not be touched."""
     stubs = os.path.join(ctx.work, "stubs")
-    os.makedirs(stubs)
-    log = os.path.join(stubs, "calls.log")
-    for tool in APT_TOOLS:
-        path = os.path.join(stubs, tool)
-        with open(path, "w") as f:
-            f.write(f'#!/bin/sh\necho "{tool} $*" >>"{log}"\nexit 1\n')
-        os.chmod(path, 0o755)
+    log = pages_scan.make_stubs(stubs, APT_TOOLS)
     env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"])
     status, out, err = run([os.path.join(ctx.source, "scripts", "install_deps.sh")], ctx.source,
                            env=env)

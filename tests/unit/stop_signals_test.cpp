@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(signals, stop_signals_test, testing::ValuesIn(stop_sign
 
 TEST(stop_signals, closing_lines_name_the_signal)
 {
-    EXPECT_STREQ(stop_signal_text(SIGINT), "Closing on SIGINT");
-    EXPECT_STREQ(stop_signal_text(SIGTERM), "Closing on SIGTERM");
-    EXPECT_STREQ(stop_signal_text(SIGHUP), "Closing on SIGHUP");
+    EXPECT_EQ(stop_signal_text(SIGINT), "Closing on SIGINT");
+    EXPECT_EQ(stop_signal_text(SIGTERM), "Closing on SIGTERM");
+    EXPECT_EQ(stop_signal_text(SIGHUP), "Closing on SIGHUP");
 }
 
 }  // namespace
